@@ -1,0 +1,162 @@
+# test_t_discover_tests(<target>
+#                       [TEST_PREFIX <prefix>]
+#                       [TEST_SUFFIX <suffix>]
+#                       [FILTER <patterns>]
+#                       [EXTRA_ARGS <arg>...]
+#                       [WORKING_DIRECTORY <dir>]
+#                       [LABELS <label>...]
+#                       [PROPERTIES <name> <value>...]
+#                       [TEST_LIST <variable>]
+#                       [DISCOVERY_TIMEOUT <seconds>])
+#
+# Registers every test of the test_t program <target> as a CTest test of its
+# own, so that ctest -j, -R, -L and --output-junit see the tests one by one.
+# Each time <target> is built, the program is run with --list; each listed
+# test becomes the CTest test
+#   <prefix><program>.<name>.<number><suffix>
+# (<program> being the executable's file name; <name> may be empty and may
+# repeat, the number keeps the names unique), run as
+#   <program> --filter=<number> --exit-status <extra args>
+# so that a failed check fails that test's entry.
+#
+# FILTER keeps only the listed tests that match, with the patterns of the
+# program's own --filter: globs with * and ?, separated by ":", those after
+# the first "-" excluding; a plain number selects that test number. Two
+# calls with complementary filters give one program's tests different
+# properties, e.g. a label for the tests that are meant to fail.
+#
+# LABELS adds labels to every test; PROPERTIES, last in the call, sets any
+# test properties (a LABELS entry there adds to LABELS). WORKING_DIRECTORY
+# (default: the current binary directory) is where discovery and the tests
+# run. TEST_LIST names a variable, set while ctest reads the tests, that
+# lists the registered names (default: <target>_TESTS). DISCOVERY_TIMEOUT
+# (default 10) bounds the --list run, in seconds.
+
+function(test_t_discover_tests target)
+  # The arguments are read by hand rather than by cmake_parse_arguments:
+  # PROPERTIES takes the rest of the call, LABELS among its names included,
+  # and each value is written out at once as a bracket argument, so that
+  # it reaches ctest unchanged, semicolons and all.
+  set(one_value TEST_PREFIX TEST_SUFFIX FILTER WORKING_DIRECTORY TEST_LIST
+                DISCOVERY_TIMEOUT)
+  set(keywords ${one_value} EXTRA_ARGS LABELS PROPERTIES)
+  set(keyword "")
+  set(key "")
+  set(extra_args "")
+  set(labels "")
+  set(properties "")
+  foreach(one IN LISTS one_value)
+    set(arg_${one} "")
+  endforeach()
+  set(indexes "")
+  if(ARGC GREATER 1)
+    math(EXPR last "${ARGC} - 1")
+    foreach(i RANGE 1 ${last})
+      list(APPEND indexes ${i})
+    endforeach()
+  endif()
+  foreach(i IN LISTS indexes)
+    set(word "${ARGV${i}}")
+    if(keyword STREQUAL "PROPERTIES")
+      if(key STREQUAL "")
+        set(key "${word}")
+      elseif(key STREQUAL "LABELS")
+        list(APPEND labels "${word}")
+        set(key "")
+      else()
+        string(APPEND properties " ${key} [==[${word}]==]")
+        set(key "")
+      endif()
+    elseif(word IN_LIST keywords)
+      set(keyword "${word}")
+    elseif(keyword IN_LIST one_value)
+      set(arg_${keyword} "${word}")
+      set(keyword "")
+    elseif(keyword STREQUAL "EXTRA_ARGS")
+      string(APPEND extra_args " [==[${word}]==]")
+    elseif(keyword STREQUAL "LABELS")
+      list(APPEND labels "${word}")
+    else()
+      message(FATAL_ERROR
+        "test_t_discover_tests: unexpected argument \"${word}\"")
+    endif()
+  endforeach()
+  if(NOT key STREQUAL "")
+    message(FATAL_ERROR
+      "test_t_discover_tests: PROPERTIES takes name and value pairs")
+  endif()
+  if(NOT TARGET ${target})
+    message(FATAL_ERROR "test_t_discover_tests: ${target} is not a target")
+  endif()
+  if(arg_WORKING_DIRECTORY STREQUAL "")
+    set(arg_WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  endif()
+  if(arg_TEST_LIST STREQUAL "")
+    set(arg_TEST_LIST "${target}_TESTS")
+  endif()
+  if(arg_DISCOVERY_TIMEOUT STREQUAL "")
+    set(arg_DISCOVERY_TIMEOUT 10)
+  endif()
+  string(PREPEND properties "WORKING_DIRECTORY [==[${arg_WORKING_DIRECTORY}]==]")
+  if(labels)
+    string(APPEND properties " LABELS [==[${labels}]==]")
+  endif()
+
+  # One target may be discovered more than once (e.g. with two filters):
+  # each call has files of its own.
+  get_property(calls TARGET ${target} PROPERTY TEST_T_DISCOVER_CALLS)
+  if(NOT calls)
+    set(calls 0)
+  endif()
+  math(EXPR calls "${calls} + 1")
+  set_property(TARGET ${target} PROPERTY TEST_T_DISCOVER_CALLS ${calls})
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_${calls}")
+
+  set(params
+"set(TEST_T_PREFIX [===[${arg_TEST_PREFIX}]===])
+set(TEST_T_SUFFIX [===[${arg_TEST_SUFFIX}]===])
+set(TEST_T_FILTER [===[${arg_FILTER}]===])
+set(TEST_T_WORKING_DIRECTORY [===[${arg_WORKING_DIRECTORY}]===])
+set(TEST_T_TIMEOUT [===[${arg_DISCOVERY_TIMEOUT}]===])
+set(TEST_T_TEST_LIST [===[${arg_TEST_LIST}]===])
+set(TEST_T_EXTRA_ARGS [===[${extra_args}]===])
+set(TEST_T_PROPERTIES [===[${properties}]===])
+")
+  file(WRITE "${base}_params.cmake" "${params}")
+  # The digest in the command makes a change of the options re-run the
+  # discovery, as a changed command relinks the target.
+  string(MD5 params_digest "${params}")
+
+  get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  if(multi_config)
+    set(tests_file "${base}_tests-$<CONFIG>.cmake")
+    set(read_file "${base}_tests-\${CTEST_CONFIGURATION_TYPE}.cmake")
+    set(byproducts "")
+  else()
+    set(tests_file "${base}_tests.cmake")
+    set(read_file "${tests_file}")
+    set(byproducts BYPRODUCTS "${tests_file}")
+  endif()
+
+  add_custom_command(TARGET ${target} POST_BUILD
+    ${byproducts}
+    COMMAND "${CMAKE_COMMAND}"
+            -D "TEST_T_PARAMS=${base}_params.cmake"
+            -D "TEST_T_PARAMS_DIGEST=${params_digest}"
+            -D "TEST_T_EXECUTABLE=$<TARGET_FILE:${target}>"
+            -D "TEST_T_TESTS_FILE=${tests_file}"
+            -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/test_tDiscoverTestsImpl.cmake"
+    COMMENT "Listing the tests of ${target}"
+    VERBATIM)
+
+  # ctest reads this file; the list exists once the target was built.
+  file(WRITE "${base}_include.cmake"
+"if(EXISTS \"${read_file}\")
+  include(\"${read_file}\")
+else()
+  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+    "${base}_include.cmake")
+endfunction()
