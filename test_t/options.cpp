@@ -1,0 +1,163 @@
+// The command line: settings, their reading rules and the usage text.
+#include <cstdlib>
+#include <cstring>
+
+#include "internal.h"
+
+bool help = false;
+bool some_thing_wrong = false;
+bool ordered = false;
+bool unicolour = false;
+bool removelog = false;
+char *savelog = nullptr;
+int64_t parallel_nb = 0;
+bool is_parallel_nb = false;
+int64_t width = 80;
+bool is_width = false;
+char *default_timeunit = const_cast<char *>("ms");
+char *default_savelog = const_cast<char *>("log_all_tests");
+char *timeunit = default_timeunit;
+bool progress = false;
+
+namespace test_t {
+
+int saved_argc = 0;
+char **saved_argv = nullptr;
+
+[[noreturn]] void reject_option_value() {
+    help = true;
+    some_thing_wrong = true;
+    usage(saved_argc, saved_argv);
+    exit(0);  // usage ends the program itself; this only satisfies noreturn
+}
+
+namespace {
+
+bool starts_with_dash(const char *text) { return text[0] == '-'; }
+
+// Count rule of -p and -w: the number in the word, else in the next
+// argument (consumed when it does not begin with "-").
+void read_count(int argc, char **argv, int &i, int64_t &setting, bool zero_in_word_ok) {
+    int64_t value = extract_num_after_equal_symbole_in_string(argv[i]);
+    bool valid = value >= 1 || (zero_in_word_ok && value == 0);
+    if (!valid && value == -1 && i + 1 < argc && !starts_with_dash(argv[i + 1])) {
+        ++i;
+        value = extract_num_after_equal_symbole_in_string(argv[i]);
+        valid = value >= 1;
+    }
+    if (valid) {
+        setting = value;
+    } else {
+        help = true;
+        some_thing_wrong = true;
+        setting = 1;
+    }
+}
+
+// Text rule of -s and -t: the rest after "=", else the next argument.
+void read_text(int argc, char **argv, int &i, char *&setting) {
+    char *rest = extract_string_after_equal_symbole_in_string(argv[i]);
+    if (rest != nullptr && rest[0] != '\0') {
+        setting = rest;
+    } else if (i + 1 < argc && !starts_with_dash(argv[i + 1])) {
+        setting = argv[++i];
+    } else {
+        help = true;
+    }
+}
+
+// The bar computes (b + 1) x width for b up to count_tests - 1.
+bool width_fits() {
+    const uint64_t tests = count_tests > 0 ? count_tests : 1;
+    return width < 0 || static_cast<uint64_t>(width) <= UINT64_MAX / tests;
+}
+
+}  // namespace
+}  // namespace test_t
+
+void parse_options(int argc, char **argv) {
+    test_t::saved_argc = argc;
+    test_t::saved_argv = argv;
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (arg == nullptr || arg[0] != '-') continue;
+        const char letter = arg[1] == '-' ? arg[2] : arg[1];
+        switch (letter) {
+            case 'h': help = true; break;
+            case 'p':
+                is_parallel_nb = true;
+                test_t::read_count(argc, argv, i, parallel_nb, false);
+                break;
+            case 'w':
+                is_width = true;
+                test_t::read_count(argc, argv, i, width, true);
+                if (!test_t::width_fits()) {
+                    help = true;
+                    some_thing_wrong = true;
+                    width = 1;
+                }
+                break;
+            case 's': test_t::read_text(argc, argv, i, savelog); break;
+            case 't': test_t::read_text(argc, argv, i, timeunit); break;
+            case 'o': ordered = true; break;
+            case 'r': removelog = true; break;
+            case 'u': unicolour = true; break;
+            default: break;  // unknown letters, "-" and "--" are passed over
+        }
+    }
+}
+
+int64_t extract_num_after_equal_symbole_in_string(const char *text) {
+    if (text == nullptr) return -1;
+    int64_t sum = 0;
+    int64_t place = 1;
+    bool place_beyond = false;  // the place value no longer fits in 63 bits
+    bool overflow = false;
+    for (size_t i = strlen(text); i-- > 0;) {
+        const char c = text[i];
+        if (c == '=') return overflow ? -2 : sum;
+        if (c < '0' || c > '9') continue;
+        const int64_t d = c - '0';
+        if (d != 0) {
+            if (place_beyond || place > (INT64_MAX - sum) / d)
+                overflow = true;
+            else
+                sum += d * place;
+        }
+        if (place > INT64_MAX / 10)
+            place_beyond = true;
+        else
+            place *= 10;
+    }
+    if (overflow) return -2;
+    return sum != 0 ? sum : -1;
+}
+
+char *extract_string_after_equal_symbole_in_string(char *text) {
+    if (text == nullptr) return nullptr;
+    const size_t length = strlen(text);
+    for (size_t i = 0; i + 1 < length; ++i)
+        if (text[i] == '=') return text + i + 1;
+    return nullptr;
+}
+
+void usage(int argc, char **argv) {
+    const char *name = argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : "check_program";
+    printf("usage: %s [OPTIONS] [<ARGS>] \n\n  or : %s [OPTIONS]=[<ARGS>]\n\n", name, name);
+    static const char *const entries[] = {
+        "OPTIONS",
+        "\t -h, --help \n\t\tprint help, options variables\n",
+        "\t -p <NB>, --parallel <NB>, -p=<NB>, --parallel=<NB>\n\t\tby default the program ran in sequantial all test, \n\t\tif this option is set, the program run tests on NB threads.\n\t\tEach thread pull up one test out the list of all test not yet executed,\n\t\tand execute it, until the list is empty \n",
+        "\t -t <unit>, --time <unit>, -t=<unit>, --time=<unit>  \n\t\tby default unit is millisecons ms, the other of unit are choices are second (or s), and nanosecond (or ns)\n\t\tex: -t ns or -t=nanosecond or --time=n to set nanosecond unit\n",
+        "\t -u , --unicolour\n\t\tby default, the result is colored, if you choice this option, it prints with default color\n",
+        "\t -o, --ordered\n\t\tthis option is usefull if you choose to use parallel tests,\n\t\tby default, each thread share the screen to print results,\n\t\tthis option create file to record log of each thread on file,\n\t\tand print on screen all results at the end of all tests\n",
+        "\t -r , --remove\n\t\tif the option ordered is choosen if parallel tests,\n\t\tthis option remove the file logs of each thread after all tests.\n",
+        "\t -s <file>, --savelog <file>, -s=file, --savelog=file\n\t\tthis option save the global ordered result in 'file',\n\t\tthis option active the option -o or --ordered. \n",
+        "\t -w <WID>, --width <WID>, -w=WID, --savelog=WID\n\t\tthis option change the width of the progress bar to WID,\n\t\tex: -w100, or --width=100 or -wi 100\n",
+    };
+    for (const char *entry : entries) printf("%s\n", entry);
+    if (some_thing_wrong) {
+        printf("invalid argument\n");
+        exit(0);
+    }
+}

@@ -1,0 +1,111 @@
+// Runs of chosen tests: by position in the order given, in one ordered
+// pass, or all but some.
+#include <cstdarg>
+#include <vector>
+
+#include "internal.h"
+
+namespace {
+
+// The positions that were actually given: never more than the caller
+// passed, whatever n says.
+std::vector<uint64_t> given_positions(size_t given, const uint64_t *values) {
+    if (given <= 1) return {};
+    const uint64_t n = values[0];
+    const size_t available = given - 1;
+    const size_t count = n < available ? static_cast<size_t>(n) : available;
+    return std::vector<uint64_t>(values + 1, values + 1 + count);
+}
+
+std::vector<uint64_t> read_positions(uint64_t n, va_list args) {
+    std::vector<uint64_t> positions;
+    for (uint64_t i = 0; i < n; ++i) positions.push_back(va_arg(args, uint64_t));
+    return positions;
+}
+
+void some_tests(uint64_t n, const std::vector<uint64_t> &positions) {
+    struct timespec start;
+    head_run(n, &start);
+    for (uint64_t position : positions) execute_one_test(f_beging, position);
+    stat_end_run(n, start);
+}
+
+void some_tests_ordered(uint64_t n, const std::vector<uint64_t> &positions) {
+    struct timespec start;
+    head_run(n, &start);
+    execute_some_tests_ordered(f_beging, positions.size(), positions.data());
+    stat_end_run(n, start);
+}
+
+void all_tests_exept(uint64_t n, const std::vector<uint64_t> &positions) {
+    struct timespec start;
+    const bool counted = n <= count_tests;
+    if (counted) head_run(count_tests - n, &start);
+    execute_all_tests_exept(f_beging, positions.size(), positions.data());
+    if (counted) stat_end_run(count_tests - n, start);
+}
+
+}  // namespace
+
+void test_t_run_some_tests_list(size_t given, const uint64_t *values) {
+    some_tests(given > 0 ? values[0] : 0, given_positions(given, values));
+}
+void test_t_run_some_tests_ordered_list(size_t given, const uint64_t *values) {
+    some_tests_ordered(given > 0 ? values[0] : 0, given_positions(given, values));
+}
+void test_t_run_all_tests_exept_list(size_t given, const uint64_t *values) {
+    all_tests_exept(given > 0 ? values[0] : 0, given_positions(given, values));
+}
+
+void(run_some_tests)(uint64_t n, ...) {
+    va_list args;
+    va_start(args, n);
+    const std::vector<uint64_t> positions = read_positions(n, args);
+    va_end(args);
+    some_tests(n, positions);
+}
+
+void(run_some_tests_ordered)(uint64_t n, ...) {
+    va_list args;
+    va_start(args, n);
+    const std::vector<uint64_t> positions = read_positions(n, args);
+    va_end(args);
+    some_tests_ordered(n, positions);
+}
+
+void(run_all_tests_exept)(uint64_t n, ...) {
+    va_list args;
+    va_start(args, n);
+    const std::vector<uint64_t> positions = read_positions(n, args);
+    va_end(args);
+    all_tests_exept(n, positions);
+}
+
+void execute_one_test(func_node *first, uint64_t position) {
+    uint64_t k = 0;
+    for (func_node *node = first; node != nullptr; node = node->next, ++k)
+        if (k == position) test_t::execute_node(node);
+}
+
+void execute_some_tests_ordered(func_node *first, uint64_t n, const uint64_t *positions) {
+    uint64_t k = 0;
+    uint64_t index = 0;
+    for (func_node *node = first; node != nullptr; node = node->next, ++k) {
+        if (index < n && k == positions[index]) {
+            test_t::execute_node(node);
+            ++index;
+        }
+    }
+}
+
+void execute_all_tests_exept(func_node *first, uint64_t n, const uint64_t *positions) {
+    uint64_t k = 0;
+    for (func_node *node = first; node != nullptr; node = node->next, ++k)
+        if (!is_in_array(positions, n, k)) test_t::execute_node(node);
+}
+
+bool is_in_array(const uint64_t *positions, uint64_t count, uint64_t value) {
+    for (uint64_t i = 0; i < count; ++i)
+        if (positions[i] == value) return true;
+    return false;
+}

@@ -1,0 +1,96 @@
+// The run list, the test numbers, the identity lookup and the entry point.
+#include <cstdlib>
+#include <cstring>
+
+#include "internal.h"
+
+func_node *f_beging = nullptr;
+uint64_t count_tests = 0;
+
+void append_func(void (*func)(void), const char *label) {
+    static func_node *f_static = nullptr;
+    func_node *node = static_cast<func_node *>(malloc(sizeof(func_node)));
+    node->label = strdup(label);
+    node->func = func;
+    node->next = nullptr;
+    if (f_beging == nullptr) {
+        f_beging = node;
+        atexit(purge_tests);
+    } else {
+        f_static->next = node;
+    }
+    f_static = node;
+    ++count_tests;
+}
+
+int64_t extract_num__f(const char *text) {
+    if (text == nullptr) return 0;
+    int64_t sum = 0;
+    int64_t place = 1;
+    bool place_beyond = false;  // the place value no longer fits in 63 bits
+    bool overflow = false;
+    for (size_t i = strlen(text); i-- > 0;) {
+        const char c = text[i];
+        if (c == '|') {
+            sum = 0;
+            place = 1;
+            place_beyond = overflow = false;
+        } else if (c >= '0' && c <= '9') {
+            const int64_t d = c - '0';
+            if (d != 0) {
+                if (place_beyond || place > (INT64_MAX - sum) / d)
+                    overflow = true;
+                else
+                    sum += d * place;
+            }
+            if (place > INT64_MAX / 10)
+                place_beyond = true;
+            else
+                place *= 10;
+        } else if (c == ' ' || c == '_' || c == '=') {
+            break;
+        }
+    }
+    // A number too large for any test is no test's number.
+    return overflow ? -1 : sum;
+}
+
+void clear_all_func(func_node **head) {
+    if (head == nullptr) return;
+    func_node *node = *head;
+    while (node != nullptr) {
+        func_node *next = node->next;
+        free(node->label);
+        free(node);
+        node = next;
+    }
+}
+
+void purge_tests(void) {
+    func_node *head = f_beging;
+    clear_all_func(&head);
+    f_beging = nullptr;
+}
+
+int64_t id_of_thread_executed(void) {
+    const pthread_t self = pthread_self();
+    if (id_thread_self != nullptr && test_t::slot_recorded != nullptr) {
+        for (int64_t i = 0; i <= parallel_nb; ++i) {
+            if (test_t::slot_recorded[i].load(std::memory_order_acquire) &&
+                pthread_equal(id_thread_self[i], self))
+                return i;
+        }
+    }
+    fprintf(stderr, "%s:%d:%s(): something wrong on %s\n", __FILE__, __LINE__,
+            "id_of_thread_executed", "id_of_thread_executed");
+    return -1;
+}
+
+void run_all_tests_args(int argc, char **argv) {
+    parse_options(argc, argv);
+    if (help) usage(argc, argv);
+    if (is_parallel_nb)
+        run_all_tests_parallel(parallel_nb);
+    else
+        run_all_tests();
+}
