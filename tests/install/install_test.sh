@@ -1,0 +1,122 @@
+#!/bin/bash
+# install_test.sh installed|shared <source dir> <build dir>
+#
+# installed: installs <build dir> into a temporary prefix;
+# shared:    configures, builds and installs the sources with
+#            BUILD_SHARED_LIBS=ON first.
+# Then checks the installed files, that the library leaves the system's
+# sleep alone, and builds and runs examples/ through find_package and
+# test_t_discover_tests, and through pkg-config.
+# Tools come from the environment: CMAKE CTEST GENERATOR CC CXX BUILD_TYPE
+# PKG_CONFIG MAKE NM.
+set -euo pipefail
+
+mode=$1
+source_dir=$2
+build_dir=$3
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/test_t_install.XXXXXX")
+cleanup() {
+    if [ "$1" -eq 0 ]; then rm -rf "$work"; else echo "files kept in $work" >&2; fi
+}
+trap 'cleanup $?' EXIT
+
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+# Runs a command quietly, showing its output when it fails.
+run() {
+    local log="$work/last.log"
+    if ! "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        fail "$*"
+    fi
+}
+
+configure_args=(-G "$GENERATOR" "-DCMAKE_C_COMPILER=$CC" "-DCMAKE_CXX_COMPILER=$CXX")
+if [ -n "${BUILD_TYPE:-}" ]; then
+    configure_args+=("-DCMAKE_BUILD_TYPE=$BUILD_TYPE")
+fi
+
+if [ "$mode" = shared ]; then
+    echo "== shared build"
+    run "$CMAKE" -S "$source_dir" -B "$work/build" "${configure_args[@]}" \
+        -DBUILD_SHARED_LIBS=ON -DTEST_T_BUILD_TESTS=OFF -DTEST_T_BUILD_BENCH=OFF
+    run "$CMAKE" --build "$work/build" -j2
+    build_dir=$work/build
+fi
+
+prefix=$work/prefix
+echo "== install into a temporary prefix"
+run "$CMAKE" --install "$build_dir" --prefix "$prefix"
+
+for header in test_t.h test_t_api.h tools_t.h permutation_t.h set_theoric_t.h; do
+    [ -f "$prefix/include/test_t/$header" ] || fail "include/test_t/$header not installed"
+done
+[ -f "$prefix/lib/cmake/test_t/test_tConfig.cmake" ] || fail "test_tConfig.cmake not installed"
+[ -f "$prefix/lib/cmake/test_t/test_tConfigVersion.cmake" ] || fail "test_tConfigVersion.cmake not installed"
+[ -f "$prefix/lib/pkgconfig/test_t.pc" ] || fail "test_t.pc not installed"
+
+# The busy-wait sleep belongs to the project's own suite; an adopter's
+# program keeps the system's. Nor may the library bring a main.
+if [ "$mode" = shared ]; then
+    library=$prefix/lib/libtest_t.so
+    [ -f "$library" ] || fail "libtest_t.so not installed"
+    defined=$("$NM" -D --defined-only "$library")
+else
+    library=$prefix/lib/libtest_t.a
+    [ -f "$library" ] || fail "libtest_t.a not installed"
+    defined=$("$NM" -g --defined-only "$library")
+fi
+if awk '$NF == "sleep" || $NF == "main" { found = 1 } END { exit !found }' <<<"$defined"; then
+    fail "$library defines sleep or main"
+fi
+awk '$NF == "run_all_tests_args" { found = 1 } END { exit !found }' <<<"$defined" \
+    || fail "$library does not define run_all_tests_args"
+
+echo "== examples/ through find_package and test_t_discover_tests"
+examples=$work/examples
+run "$CMAKE" -S "$source_dir/examples" -B "$examples" "${configure_args[@]}" \
+    "-DCMAKE_PREFIX_PATH=$prefix"
+run "$CMAKE" --build "$examples" -j2
+
+# Each test is an entry of its own, empty names and all.
+listed=$("$CTEST" --test-dir "$examples" -N)
+expected="vector_test.max_of_vector.0 vector_test.sorted_copy.1
+vector_test.string_text.2 vector_test.expected_failure.3
+array_test.copy_and_extremes.0 array_test.ranks_of_letters.1 array_test..2"
+for name in $expected; do
+    grep -qF ": $name" <<<"$listed" || fail "ctest does not list $name:
+$listed"
+done
+grep -q "Total Tests: 7" <<<"$listed" || fail "ctest lists other tests than expected:
+$listed"
+
+# The usual run leaves the failing test out and passes.
+run "$CTEST" --test-dir "$examples" -j2 -LE expected_failure \
+    --output-junit "$work/junit.xml"
+testcases=$(grep -o '<testcase name="[^"]*"' "$work/junit.xml" | wc -l)
+[ "$testcases" -eq 6 ] || fail "the JUnit file of ctest holds $testcases test cases, not 6"
+
+# The test meant to fail fails its entry, and only that entry.
+if "$CTEST" --test-dir "$examples" -L expected_failure >"$work/failing.log" 2>&1; then
+    cat "$work/failing.log" >&2
+    fail "the test meant to fail passed"
+fi
+grep -q "vector_test.expected_failure.3 .*Failed" "$work/failing.log" \
+    || fail "no failed entry for vector_test.expected_failure.3: $(cat "$work/failing.log")"
+grep -q "0% tests passed, 1 tests failed out of 1" "$work/failing.log" \
+    || fail "unexpected summary: $(cat "$work/failing.log")"
+
+echo "== examples/ through pkg-config"
+made=$work/make
+mkdir "$made"
+export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+export LD_LIBRARY_PATH=$prefix/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
+run "$MAKE" -C "$source_dir/examples" "O=$made" "CC=$CC" "CXX=$CXX" "PKG_CONFIG=$PKG_CONFIG" check
+status=0
+"$made/vector_test" -e -u --filter=expected_failure >"$work/failing.log" 2>&1 || status=$?
+[ "$status" -eq 1 ] || fail "vector_test -e --filter=expected_failure exited with $status, not 1"
+
+echo "== all passed"
