@@ -24,15 +24,28 @@ set_target_properties(test_t PROPERTIES
   VERSION ${PROJECT_VERSION}
   SOVERSION ${PROJECT_VERSION_MAJOR})
 
+# The static library's C++ code needs the C++ runtime, which a program
+# linked by the C compiler (a project without C++) does not bring.
+get_target_property(_test_t_type test_t TYPE)
+if(_test_t_type STREQUAL "STATIC_LIBRARY")
+  target_link_libraries(test_t INTERFACE
+    "$<INSTALL_INTERFACE:$<$<NOT:$<LINK_LANGUAGE:CXX>>:stdc++>>"
+    "$<INSTALL_INTERFACE:$<$<NOT:$<LINK_LANGUAGE:CXX>>:m>>")
+endif()
+
 # The headers include each other by plain quoted names, which resolve from
-# the one folder they share; users write #include <test_t/test_t.h>.
+# the one folder they share; users write #include <test_t/test_t.h>. The
+# headers generated at configure time (the typed forms) go along.
+file(GLOB _test_t_generated_headers ${PROJECT_BINARY_DIR}/generated/*.h)
 install(FILES
     ${PROJECT_SOURCE_DIR}/test_t/test_t.h
     ${PROJECT_SOURCE_DIR}/test_t/test_t_api.h
+    ${_test_t_generated_headers}
     ${PROJECT_SOURCE_DIR}/lib/tools_t.h
     ${PROJECT_SOURCE_DIR}/lib/permutation_t.h
     ${PROJECT_SOURCE_DIR}/lib/set_theoric_t.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/test_t)
+unset(_test_t_generated_headers)
 
 install(TARGETS test_t test_t_main
   EXPORT test_tTargets
@@ -66,7 +79,6 @@ install(FILES
 # linking the static library must name what the library's C++ code needs.
 file(RELATIVE_PATH TEST_T_PC_TO_PREFIX
   "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
-get_target_property(_test_t_type test_t TYPE)
 if(_test_t_type STREQUAL "STATIC_LIBRARY")
   set(TEST_T_PC_LIBS "-pthread -lstdc++ -lm")
   set(TEST_T_PC_LIBS_PRIVATE "")

@@ -109,6 +109,22 @@ grep -q "vector_test.expected_failure.3 .*Failed" "$work/failing.log" \
 grep -q "0% tests passed, 1 tests failed out of 1" "$work/failing.log" \
     || fail "unexpected summary: $(cat "$work/failing.log")"
 
+echo "== a project in C alone links the C++ library"
+c_only=$work/c_only
+mkdir "$c_only"
+cp "$source_dir/examples/array_test.c" "$c_only/"
+cat >"$c_only/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(c_only LANGUAGES C)
+find_package(test_t CONFIG REQUIRED)
+add_executable(array_test array_test.c)
+target_link_libraries(array_test PRIVATE test_t::test_t)
+CMAKE
+c_only_args=(-G "$GENERATOR" "-DCMAKE_C_COMPILER=$CC" "-DCMAKE_PREFIX_PATH=$prefix")
+run "$CMAKE" -S "$c_only" -B "$c_only/build" "${c_only_args[@]}"
+run "$CMAKE" --build "$c_only/build"
+run "$c_only/build/array_test" -e -u
+
 echo "== examples/ through pkg-config"
 made=$work/make
 mkdir "$made"
