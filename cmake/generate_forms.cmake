@@ -1,5 +1,5 @@
 # Writes test_t_forms.h: ASSERT_<OP>_TYPE_<T> and EXPECT_<OP>_TYPE_<T> for
-# every tag of TEST_T_FOR_EACH_TYPE (lib/tools_t.h) and every operator of
+# every tag, and the generic ASSERT_<OP> and EXPECT_<OP>, for every tag of TEST_T_FOR_EACH_TYPE (lib/tools_t.h) and every operator of
 # TEST_T_FOR_EACH_OP (test_t/test_t_api.h), so that both lists stay the
 # only place where tags and operators are written down.
 function(test_t_list_entries header list_macro out_var)
@@ -38,6 +38,10 @@ function(test_t_generate_forms tools_header api_header output)
       string(APPEND text "#define ASSERT_${op}_TYPE_${tag}(first, second) TEST_T_COMPARE_FORM_(${op}, ${tag}, ${a}, ${b}, #first, #second, return;)\n")
       string(APPEND text "#define EXPECT_${op}_TYPE_${tag}(first, second) TEST_T_COMPARE_FORM_(${op}, ${tag}, ${a}, ${b}, #first, #second, ;)\n")
     endforeach()
+  endforeach()
+  foreach(op IN LISTS ops)
+    string(APPEND text "#define ASSERT_${op}(first, second) TEST_T_GENERIC_FORM_(${op}, first, second, #first, #second, return;)\n")
+    string(APPEND text "#define EXPECT_${op}(first, second) TEST_T_GENERIC_FORM_(${op}, first, second, #first, #second, ;)\n")
   endforeach()
   string(APPEND text "#endif\n")
   file(CONFIGURE OUTPUT "${output}" CONTENT "${text}" @ONLY)

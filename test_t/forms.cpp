@@ -6,6 +6,7 @@
 #include <string>
 
 #include "internal.h"
+#include "junit.h"
 
 namespace test_t {
 namespace {
@@ -18,6 +19,20 @@ void pass_line(const char *func) {
 void failed_line(const char *func) {
     report_line("---------- 1 test failed from %s \n",
                 TEST_T_FAIL "----------" TEST_T_RESET " 1 test failed from %s \n", func);
+}
+
+std::string text_of(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = format_text(format, args);
+    va_end(args);
+    return text;
+}
+
+// A failure message has no coloured form; the JUnit report keeps it too.
+void failure_message(const std::string &message) {
+    report_text(message.c_str(), message.c_str());
+    junit::add_failure(message);
 }
 
 template <typename V>
@@ -41,10 +56,11 @@ bool compare_form(bool passed, V first, V second, char *(*to_text)(V), const cha
     }
     const std::string first_value = value_text(first, to_text);
     const std::string second_value = value_text(second, to_text);
-    const char *message =
-        "%s:%d:%s(): Failure\nExpected: (%s) %s (%s) :\n Value of %s: %s \n Value of %s: %s\n\n";
-    report_line(message, message, file, line, func, first_text, op_text, second_text, first_text,
+    const std::string message =
+        text_of("%s:%d:%s(): Failure\nExpected: (%s) %s (%s) :\n Value of %s: %s \n Value of %s: %s\n\n",
+                file, line, func, first_text, op_text, second_text, first_text,
                 first_value.c_str(), second_text, second_value.c_str());
+    failure_message(message);
     failed_line(func);
     return false;
 }
@@ -55,6 +71,12 @@ bool compare_form(bool passed, V first, V second, char *(*to_text)(V), const cha
 void test_t_print_report(const char *format, ...) {
     va_list args;
     va_start(args, format);
+    if (test_t::junit::capturing()) {
+        va_list copy;
+        va_copy(copy, args);
+        test_t::junit::capture(test_t::format_text(format, copy));
+        va_end(copy);
+    }
     vfprintf(test_t::report_stream(), format, args);
     va_end(args);
 }
@@ -62,6 +84,7 @@ void test_t_print_report(const char *format, ...) {
 void test_t_skip(const char *plain_banner, const char *coloured_banner, const char *file, int line,
                  const char *func) {
     test_t::report_text(plain_banner, coloured_banner);
+    test_t::junit::mark_skipped();
     test_t::report_line("%s:%d:%s(): %s\n\n", "%s:%d:%s(): %s\n\n", file, line, func, " Skiped");
 }
 
@@ -78,8 +101,9 @@ bool test_t_check_true(bool expected, bool flag, const char *text, const char *f
     }
     const char *actual = expected ? "false" : "true";
     const char *wanted = expected ? "true" : "false";
-    const char *message = "%s:%d:%s(): Failure\nValue of: %s\nActual: %s\nExpected: %s\n\n";
-    test_t::report_line(message, message, file, line, func, text, actual, wanted);
+    test_t::failure_message(test_t::text_of(
+        "%s:%d:%s(): Failure\nValue of: %s\nActual: %s\nExpected: %s\n\n", file, line, func, text,
+        actual, wanted));
     test_t::failed_line(func);
     return false;
 }
@@ -93,6 +117,16 @@ bool test_t_check_true(bool expected, bool flag, const char *text, const char *f
         return test_t::compare_form<type>(passed, first, second, TYPE_##T##_TO_STR, text,         \
                                           first_text, second_text, file, line, func);             \
     }
+#define TEST_T_DEFINE_TEXT_FORM_BODY(OP, text, op, ...)                                        \
+    bool test_t_check_text_##OP(const char *first, const char *second, const char *first_text, \
+                                const char *second_text, const char *file, int line,         \
+                                const char *func) {                                          \
+        return test_t_check_##OP##_TYPE_STRING(const_cast<char *>(first),                    \
+                                               const_cast<char *>(second), first_text,       \
+                                               second_text, file, line, func);               \
+    }
+TEST_T_FOR_EACH_OP(TEST_T_DEFINE_TEXT_FORM_BODY, ~)
+
 #define TEST_T_DEFINE_FORM_BODIES_OF_TYPE(T, type) \
     TEST_T_FOR_EACH_OP(TEST_T_DEFINE_FORM_BODY, T, type)
 TEST_T_FOR_EACH_TYPE(TEST_T_DEFINE_FORM_BODIES_OF_TYPE)

@@ -40,6 +40,8 @@ FILE *report_stream();
 // as one formatted write on the report stream.
 void report_line(const char *plain, const char *coloured, ...);
 void report_vline(const char *plain, const char *coloured, va_list args);
+// The text that vprintf would print.
+std::string format_text(const char *format, va_list args);
 
 // Prints a ready text, plain or coloured, on the report stream.
 void report_text(const char *plain, const char *coloured);
@@ -66,6 +68,12 @@ void count_exception_failure(const char *label);
 // value found later.
 extern int saved_argc;
 extern char **saved_argv;
+// The options that are not in the C API: --list, --filter, --exit-status
+// and --junit.
+extern bool list_tests;
+extern char *filter_patterns;
+extern bool exit_status;
+extern char *junit_path;
 // Ends the program as for an invalid -p or -w value.
 [[noreturn]] void reject_option_value();
 
@@ -87,4 +95,11 @@ namespace test_t {
 // Set by a thread once it has recorded its identity in id_thread_self;
 // an entry not yet recorded never matches a thread.
 extern std::atomic<bool> *slot_recorded;
+}  // namespace test_t
+
+namespace test_t {
+// The name written in a test's TEST(<name>), read back from its label.
+std::string test_name(const char *label);
+// Selects the tests that the --filter patterns name.
+void set_filter(const char *patterns);
 }  // namespace test_t

@@ -23,12 +23,16 @@ namespace test_t {
 
 int saved_argc = 0;
 char **saved_argv = nullptr;
+bool list_tests = false;
+char *filter_patterns = nullptr;
+bool exit_status = false;
+char *junit_path = nullptr;
 
 [[noreturn]] void reject_option_value() {
     help = true;
     some_thing_wrong = true;
     usage(saved_argc, saved_argv);
-    exit(0);  // usage ends the program itself; this only satisfies noreturn
+    exit(exit_status ? 2 : 0);  // usage ends the program itself; this only satisfies noreturn
 }
 
 namespace {
@@ -66,6 +70,20 @@ void read_text(int argc, char **argv, int &i, char *&setting) {
     }
 }
 
+// The options beyond the documented letters are taken only in their exact
+// forms; any other word beginning with their letters is passed over.
+bool is_flag(const char *arg, const char *short_form, const char *long_form) {
+    return strcmp(arg, short_form) == 0 || strcmp(arg, long_form) == 0;
+}
+
+bool is_valued(const char *arg, const char *short_form, const char *long_form) {
+    const size_t s = strlen(short_form);
+    const size_t l = strlen(long_form);
+    return is_flag(arg, short_form, long_form) ||
+           (strncmp(arg, short_form, s) == 0 && arg[s] == '=') ||
+           (strncmp(arg, long_form, l) == 0 && arg[l] == '=');
+}
+
 // The bar computes (b + 1) x width for b up to count_tests - 1.
 bool width_fits() {
     const uint64_t tests = count_tests > 0 ? count_tests : 1;
@@ -81,6 +99,22 @@ void parse_options(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         if (arg == nullptr || arg[0] != '-') continue;
+        if (test_t::is_flag(arg, "-l", "--list")) {
+            test_t::list_tests = true;
+            continue;
+        }
+        if (test_t::is_flag(arg, "-e", "--exit-status")) {
+            test_t::exit_status = true;
+            continue;
+        }
+        if (test_t::is_valued(arg, "-f", "--filter")) {
+            test_t::read_text(argc, argv, i, test_t::filter_patterns);
+            continue;
+        }
+        if (test_t::is_valued(arg, "-j", "--junit")) {
+            test_t::read_text(argc, argv, i, test_t::junit_path);
+            continue;
+        }
         const char letter = arg[1] == '-' ? arg[2] : arg[1];
         switch (letter) {
             case 'h': help = true; break;
@@ -154,10 +188,14 @@ void usage(int argc, char **argv) {
         "\t -r , --remove\n\t\tif the option ordered is choosen if parallel tests,\n\t\tthis option remove the file logs of each thread after all tests.\n",
         "\t -s <file>, --savelog <file>, -s=file, --savelog=file\n\t\tthis option save the global ordered result in 'file',\n\t\tthis option active the option -o or --ordered. \n",
         "\t -w <WID>, --width <WID>, -w=WID, --savelog=WID\n\t\tthis option change the width of the progress bar to WID,\n\t\tex: -w100, or --width=100 or -wi 100\n",
+        "\t -l, --list\n\t\tprint the number and the name of each test, one a line, and run nothing\n",
+        "\t -f <PATTERNS>, --filter <PATTERNS>, -f=<PATTERNS>, --filter=<PATTERNS>\n\t\trun only the tests whose name matches one of the globs (* and ?) separated by ':',\n\t\tand none of those after a '-'; a plain number selects the test of that number,\n\t\tex: -f 'io*:net*-net_slow*' or --filter=-slow*\n",
+        "\t -e, --exit-status\n\t\texit with status 1 when a test failed or the filter selected no test,\n\t\t2 on an invalid option value, 0 otherwise (without it the status is always 0)\n",
+        "\t -j <file>, --junit <file>, -j=<file>, --junit=<file>\n\t\talso write a JUnit XML report of the run to 'file'\n",
     };
     for (const char *entry : entries) printf("%s\n", entry);
     if (some_thing_wrong) {
         printf("invalid argument\n");
-        exit(0);
+        exit(test_t::exit_status ? 2 : 0);
     }
 }

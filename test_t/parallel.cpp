@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "junit.h"
 #include "slot_log.h"
 
 FILE **f_ou_th = nullptr;
@@ -202,6 +203,7 @@ void begin_execute_func_parallel(const char *label, struct timespec *start, int6
     test_t::report_line("====== RUN %s on thread[%ld]\n",
                         TEST_T_PASS "====== RUN" TEST_T_RESET " %s on thread[%ld]\n", label,
                         static_cast<long>(slot));
+    test_t::junit::begin_case(label);
     fflush(test_t::report_stream());
 }
 
@@ -212,6 +214,7 @@ void end_execute_func_parallel(const char *label, struct timespec start, int64_t
     const bool known = n >= 0 && static_cast<uint64_t>(n) < count_tests;
     const uint64_t passed = known ? count_pass_test[n] : 0;
     const uint64_t failed = known ? count_fail_test[n] : 0;
+    test_t::junit::end_case(label, start, end, failed);
     if (failed != 0) {
         test_t::raise_counter(count_fail_global, mut_count_fail_global);
         append_failed_list(&thread_test_failed_l[slot], label);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "internal.h"
+#include "junit.h"
 
 namespace test_t {
 
@@ -21,7 +22,23 @@ FILE *report_stream() {
 }
 
 void report_vline(const char *plain, const char *coloured, va_list args) {
+    if (junit::capturing()) {
+        va_list copy;
+        va_copy(copy, args);
+        junit::capture(format_text(plain, copy));
+        va_end(copy);
+    }
     vfprintf(report_stream(), unicolour ? plain : coloured, args);
+}
+
+std::string format_text(const char *format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    const int size = vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    if (size > 0) vsnprintf(&text[0], text.size() + 1, format, args);
+    return text;
 }
 
 void report_line(const char *plain, const char *coloured, ...) {
@@ -56,6 +73,7 @@ Duration duration_since(const struct timespec &start, const struct timespec &end
 
 namespace test_t {
 void report_text(const char *plain, const char *coloured) {
+    if (junit::capturing()) junit::capture(plain);
     fputs(unicolour ? plain : coloured, report_stream());
 }
 }  // namespace test_t

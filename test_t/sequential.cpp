@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "internal.h"
+#include "junit.h"
 
 uint64_t count_pass_local = 0;
 uint64_t count_fail_local = 0;
@@ -24,9 +25,11 @@ bool run_body(void (*body)(void), const char *label) {
         throw;  // thread cancellation must go on unwinding
     } catch (const std::exception &e) {
         what = e.what();
+        junit::add_failure(std::string("exception: ") + what);
         report_line("===== EXCEPTION %s %s\n", TEST_T_FAIL "===== EXCEPTION %s %s\n" TEST_T_RESET,
                     label, what);
     } catch (...) {
+        junit::add_failure("exception: unknown exception");
         report_line("===== EXCEPTION %s %s\n", TEST_T_FAIL "===== EXCEPTION %s %s\n" TEST_T_RESET,
                     label, "unknown exception");
     }
@@ -87,6 +90,7 @@ void begin_execute_func(const char *label, struct timespec *start) {
     test_t::report_line("====== RUN %s\n", TEST_T_PASS "====== RUN" TEST_T_RESET " %s\n", label);
     count_pass_local = 0;
     count_fail_local = 0;
+    test_t::junit::begin_case(label);
     // Everything printed so far survives a body that crashes.
     fflush(test_t::report_stream());
 }
@@ -94,6 +98,7 @@ void begin_execute_func(const char *label, struct timespec *start) {
 void end_execute_func(const char *label, struct timespec start) {
     const struct timespec end = test_t::now();
     const test_t::Duration d = test_t::duration_since(start, end);
+    test_t::junit::end_case(label, start, end, count_fail_local);
     if (count_fail_local != 0) {
         ++count_fail_global;
         append_failed_list(&failed_l, label);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "junit.h"
 
 func_node *f_beging = nullptr;
 uint64_t count_tests = 0;
@@ -86,11 +87,61 @@ int64_t id_of_thread_executed(void) {
     return -1;
 }
 
+namespace {
+
+void list_all_tests() {
+    for (const func_node *node = f_beging; node != nullptr; node = node->next)
+        printf("%ld\t%s\n", static_cast<long>(extract_num__f(node->label)),
+               test_t::test_name(node->label).c_str());
+}
+
+// Test numbers count the TEST declarations of one file: a program whose
+// tests stand in several files has numbers that are not positions.
+bool numbers_are_positions() {
+    int64_t position = 0;
+    for (const func_node *node = f_beging; node != nullptr; node = node->next, ++position) {
+        if (extract_num__f(node->label) != position) {
+            fprintf(stderr,
+                    "test_t: the test at position %ld is labelled '%s': all TEST declarations of "
+                    "a program belong in one source file%s\n",
+                    static_cast<long>(position), node->label,
+                    is_parallel_nb ? "; running sequentially" : "");
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void run_all_tests_args(int argc, char **argv) {
     parse_options(argc, argv);
     if (help) usage(argc, argv);
-    if (is_parallel_nb)
+    if (test_t::list_tests) {
+        list_all_tests();
+        return;
+    }
+    const bool dense = numbers_are_positions();
+    bool none_selected = false;
+    if (test_t::filter_patterns != nullptr) {
+        test_t::set_filter(test_t::filter_patterns);
+        if (test_t::count_selected() == 0) {
+            fprintf(stderr, "test_t: the filter '%s' selects no test\n", test_t::filter_patterns);
+            none_selected = true;
+        }
+    }
+    if (test_t::junit_path != nullptr) test_t::junit::prepare();
+    const struct timespec start = test_t::now();
+    if (is_parallel_nb && dense)
         run_all_tests_parallel(parallel_nb);
     else
         run_all_tests();
+    const struct timespec end = test_t::now();
+    if (test_t::junit_path != nullptr)
+        test_t::junit::write(test_t::junit_path, argc > 0 ? argv[0] : nullptr,
+                             diff_timespec_seconds(end, start));
+    if (test_t::exit_status) {
+        fflush(stdout);
+        exit(count_fail_global != 0 || none_selected ? 1 : 0);
+    }
 }

@@ -48,6 +48,7 @@
 /* A text operand, const or not; anything but a pointer to char is refused. */
 static inline char *test_t_text(const char *text) { return (char *)text; }
 
+#include "generic_forms.h"
 #include "test_t_forms.h"
 
 /* ---- skip and free text ---- */
@@ -55,5 +56,14 @@ static inline char *test_t_text(const char *text) { return (char *)text; }
     test_t_skip("===== SKIP" message "\n", "\033[0;32m===== SKIP" message "\n\033[0m", \
                 __FILE__, __LINE__, __func__)
 #define PRINT_REPORT(...) test_t_print_report(__VA_ARGS__)
+
+/* Define TEST_T_MAIN before including this header in one test file to get
+ * a main that hands the command line to the framework. */
+#ifdef TEST_T_MAIN
+int main(int argc, char **argv) {
+    run_all_tests_args(argc, argv);
+    return 0;
+}
+#endif
 
 #endif

@@ -177,6 +177,14 @@ TEST_T_FOR_EACH_TYPE(TEST_T_DECLARE_FORM_BODIES_OF_TYPE)
 #undef TEST_T_DECLARE_FORM_BODIES_OF_TYPE
 #undef TEST_T_DECLARE_FORM_BODY
 
+/* TYPE_STRING forms for operands that may be const char *. */
+#define TEST_T_DECLARE_TEXT_FORM_BODY(OP, text, op, ...)                          \
+    bool test_t_check_text_##OP(const char *first, const char *second,            \
+                                const char *first_text, const char *second_text,  \
+                                const char *file, int line, const char *func);
+TEST_T_FOR_EACH_OP(TEST_T_DECLARE_TEXT_FORM_BODY, ~)
+#undef TEST_T_DECLARE_TEXT_FORM_BODY
+
 #ifdef __cplusplus
 }
 #endif
