@@ -81,6 +81,32 @@ extern char *junit_path;
 bool is_selected(const func_node *node);
 uint64_t count_selected();
 
+// The end of a run's summary, after its "tests ran" line: the PASS line
+// and, when a test failed, the list of failed tests.
+void report_run_verdicts();
+
+// A number read from its last digit to its first, which notes when it
+// no longer fits in 63 bits instead of overflowing.
+struct BackwardNumber {
+    int64_t sum = 0;
+    int64_t place = 1;
+    bool place_beyond = false;
+    bool overflow = false;
+    void add_digit(char c) {
+        const int64_t d = c - '0';
+        if (d != 0) {
+            if (place_beyond || place > (INT64_MAX - sum) / d)
+                overflow = true;
+            else
+                sum += d * place;
+        }
+        if (place > INT64_MAX / 10)
+            place_beyond = true;
+        else
+            place *= 10;
+    }
+};
+
 // Raises a shared counter, under its mutex while a parallel run is under way.
 void raise_counter(uint64_t &counter, pthread_mutex_t &mutex);
 

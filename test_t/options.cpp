@@ -143,28 +143,14 @@ void parse_options(int argc, char **argv) {
 
 int64_t extract_num_after_equal_symbole_in_string(const char *text) {
     if (text == nullptr) return -1;
-    int64_t sum = 0;
-    int64_t place = 1;
-    bool place_beyond = false;  // the place value no longer fits in 63 bits
-    bool overflow = false;
+    test_t::BackwardNumber number;
     for (size_t i = strlen(text); i-- > 0;) {
         const char c = text[i];
-        if (c == '=') return overflow ? -2 : sum;
-        if (c < '0' || c > '9') continue;
-        const int64_t d = c - '0';
-        if (d != 0) {
-            if (place_beyond || place > (INT64_MAX - sum) / d)
-                overflow = true;
-            else
-                sum += d * place;
-        }
-        if (place > INT64_MAX / 10)
-            place_beyond = true;
-        else
-            place *= 10;
+        if (c == '=') return number.overflow ? -2 : number.sum;
+        if (c >= '0' && c <= '9') number.add_digit(c);
     }
-    if (overflow) return -2;
-    return sum != 0 ? sum : -1;
+    if (number.overflow) return -2;
+    return number.sum != 0 ? number.sum : -1;
 }
 
 char *extract_string_after_equal_symbole_in_string(char *text) {

@@ -271,15 +271,7 @@ void stat_end_all_parallel_run(uint64_t tests, struct timespec start) {
                                     " %lu tests ran on %ld threads. (%s total)%s\n",
                         static_cast<unsigned long>(tests), static_cast<long>(parallel_nb), d.text,
                         d.total_tail);
-    test_t::report_line("===== PASS %lu tests\n", TEST_T_PASS "===== PASS" TEST_T_RESET " %lu tests\n",
-                        static_cast<unsigned long>(count_pass_global));
-    if (failed_l == nullptr) return;
-    test_t::report_line("===== FAIL %lu tests, listed below:\n",
-                        TEST_T_FAIL "===== FAIL" TEST_T_RESET " %lu tests, listed below:\n",
-                        static_cast<unsigned long>(count_fail_global));
-    list_failed_test(failed_l);
-    test_t::report_line("\n%ld FAILED TESTS \n", TEST_T_RESET "\n%ld FAILED TESTS \n",
-                        static_cast<long>(count_fail_global));
+    test_t::report_run_verdicts();
 }
 
 void execute_test_parallel(int64_t slot) {

@@ -37,6 +37,18 @@ bool run_body(void (*body)(void), const char *label) {
     return false;
 }
 
+void report_run_verdicts() {
+    report_line("===== PASS %lu tests\n", TEST_T_PASS "===== PASS" TEST_T_RESET " %lu tests\n",
+                static_cast<unsigned long>(count_pass_global));
+    if (failed_l == nullptr) return;
+    report_line("===== FAIL %lu tests, listed below:\n",
+                TEST_T_FAIL "===== FAIL" TEST_T_RESET " %lu tests, listed below:\n",
+                static_cast<unsigned long>(count_fail_global));
+    list_failed_test(failed_l);
+    report_line("\n%ld FAILED TESTS \n", TEST_T_RESET "\n%ld FAILED TESTS \n",
+                static_cast<long>(count_fail_global));
+}
+
 void clear_failed_list(failed_node **head) {
     failed_node *node = *head;
     while (node != nullptr) {
@@ -122,15 +134,7 @@ void stat_end_run(uint64_t count, struct timespec start) {
     test_t::report_line("========== %lu tests ran. (%s total)\n",
                         TEST_T_PASS "==========" TEST_T_RESET " %lu tests ran. (%s total)\n",
                         static_cast<unsigned long>(count), d.text);
-    test_t::report_line("===== PASS %lu tests\n", TEST_T_PASS "===== PASS" TEST_T_RESET " %lu tests\n",
-                        static_cast<unsigned long>(count_pass_global));
-    if (failed_l == nullptr) return;
-    test_t::report_line("===== FAIL %lu tests, listed below:\n",
-                        TEST_T_FAIL "===== FAIL" TEST_T_RESET " %lu tests, listed below:\n",
-                        static_cast<unsigned long>(count_fail_global));
-    list_failed_test(failed_l);
-    test_t::report_line("\n%ld FAILED TESTS \n", TEST_T_RESET "\n%ld FAILED TESTS \n",
-                        static_cast<long>(count_fail_global));
+    test_t::report_run_verdicts();
 }
 
 // Runs one test as every sequential runner does.

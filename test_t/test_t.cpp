@@ -26,34 +26,18 @@ void append_func(void (*func)(void), const char *label) {
 
 int64_t extract_num__f(const char *text) {
     if (text == nullptr) return 0;
-    int64_t sum = 0;
-    int64_t place = 1;
-    bool place_beyond = false;  // the place value no longer fits in 63 bits
-    bool overflow = false;
+    test_t::BackwardNumber number;
     for (size_t i = strlen(text); i-- > 0;) {
         const char c = text[i];
-        if (c == '|') {
-            sum = 0;
-            place = 1;
-            place_beyond = overflow = false;
-        } else if (c >= '0' && c <= '9') {
-            const int64_t d = c - '0';
-            if (d != 0) {
-                if (place_beyond || place > (INT64_MAX - sum) / d)
-                    overflow = true;
-                else
-                    sum += d * place;
-            }
-            if (place > INT64_MAX / 10)
-                place_beyond = true;
-            else
-                place *= 10;
-        } else if (c == ' ' || c == '_' || c == '=') {
+        if (c == '|')
+            number = test_t::BackwardNumber{};
+        else if (c >= '0' && c <= '9')
+            number.add_digit(c);
+        else if (c == ' ' || c == '_' || c == '=')
             break;
-        }
     }
     // A number too large for any test is no test's number.
-    return overflow ? -1 : sum;
+    return number.overflow ? -1 : number.sum;
 }
 
 void clear_all_func(func_node **head) {
