@@ -64,8 +64,8 @@ bool sorts_before(const T &first, const T &second)
 // comparator is a consistent order on the input (no NaN, no infinity, no
 // chain a = b = c with a != c), the groups are exactly its classes of equal
 // values and the ranks those of a rank scan over a comparator sort. Elsewhere
-// the result is still a permutation of 0..n-1 that never ranks a value below
-// one that the comparator finds strictly smaller: a chain is cut where it
+// the result is still a permutation of 0..n-1, and x ranks below y whenever
+// the comparator puts x before y and y after x: a chain is cut where it
 // leaves its first value's window, and NaN and infinities, equal to nothing,
 // each stand alone, NaN last, in record order.
 template <int (*compare)(const void *, const void *), class Record>
