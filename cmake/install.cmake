@@ -40,6 +40,7 @@ file(GLOB _test_t_generated_headers ${PROJECT_BINARY_DIR}/generated/*.h)
 install(FILES
     ${PROJECT_SOURCE_DIR}/test_t/test_t.h
     ${PROJECT_SOURCE_DIR}/test_t/test_t_api.h
+    ${PROJECT_SOURCE_DIR}/test_t/generic_forms.h
     ${_test_t_generated_headers}
     ${PROJECT_SOURCE_DIR}/lib/tools_t.h
     ${PROJECT_SOURCE_DIR}/lib/permutation_t.h
