@@ -50,6 +50,21 @@ USAGE_ENTRIES = [
     "\t\tex: -w100, or --width=100 or -wi 100\n",
 ]
 
+# The entries of the newer options follow the nine above.
+USAGE_ENTRIES += [
+    "\t -l, --list\n"
+    "\t\tprint the number and the name of each test, one a line, and run nothing\n",
+    "\t -f <PATTERNS>, --filter <PATTERNS>, -f=<PATTERNS>, --filter=<PATTERNS>\n"
+    "\t\trun only the tests whose name matches one of the globs (* and ?) separated by ':',\n"
+    "\t\tand none of those after a '-'; a plain number selects the test of that number,\n"
+    "\t\tex: -f 'io*:net*-net_slow*' or --filter=-slow*\n",
+    "\t -e, --exit-status\n"
+    "\t\texit with status 1 when a test failed or the filter selected no test,\n"
+    "\t\t2 on an invalid option value, 0 otherwise (without it the status is always 0)\n",
+    "\t -j <file>, --junit <file>, -j=<file>, --junit=<file>\n"
+    "\t\talso write a JUnit XML report of the run to 'file'\n",
+]
+
 
 def usage_text(program, invalid=False):
     text = "usage: %s [OPTIONS] [<ARGS>] \n\n  or : %s [OPTIONS]=[<ARGS>]\n\n" % (
