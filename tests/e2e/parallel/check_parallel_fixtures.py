@@ -1,0 +1,362 @@
+"""Run one of the parallel fixture cases and check what it prints and writes.
+
+Usage: check_parallel_fixtures.py SOURCE_DIR CASE PROGRAM
+CASE names a function below; PROGRAM is the fixture (or check_program) it
+runs. Each run gets a fresh working directory.
+"""
+
+import os
+import re
+import resource
+import subprocess
+import sys
+import tempfile
+
+import parallel_report as p
+
+m = p.m
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from check_fixtures import line_of  # noqa: E402
+
+DEGREE = p.DEGREE
+
+
+class Result:
+    def __init__(self, completed, files):
+        self.status = completed.returncode
+        self.stdout = completed.stdout.decode("utf-8", "surrogateescape")
+        self.stderr = completed.stderr.decode("utf-8", "replace")
+        self.files = files  # name -> text, or None for a directory
+
+
+def run(argv, setup=None, env=None, preexec=None):
+    """Runs argv in a new directory; setup(directory) prepares it, and
+    preexec runs in the child, in that directory, before the program."""
+    with tempfile.TemporaryDirectory() as directory:
+        if setup is not None:
+            setup(directory)
+        completed = subprocess.run(argv, cwd=directory, env=env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, timeout=120, preexec_fn=preexec)
+        files = {}
+        for name in os.listdir(directory):
+            path = os.path.join(directory, name)
+            if os.path.isdir(path):
+                files[name] = None
+            else:
+                with open(path, "rb") as f:
+                    files[name] = f.read().decode("utf-8", "surrogateescape")
+    return Result(completed, files)
+
+
+def check_ok(check, what, result, stderr=""):
+    check.true("%s: exit status %d, expected 0" % (what, result.status), result.status == 0)
+    if stderr is not None:
+        check.equal("%s: standard error" % what, stderr, result.stderr)
+
+
+def check_logs(check, what, result, run_found, workers, ordered=True):
+    """The N+1 logs are there and hold each slot's section (empty when the
+    run was not ordered)."""
+    logs = {name: text for name, text in result.files.items() if name.startswith("log_")}
+    by_slot = p.check_log_names(check, what, sorted(logs), workers, run_found.thread_ids)
+    sections = {s.slot: s.text for s in run_found.workers}
+    if run_found.main is not None:
+        sections[workers] = run_found.main.text
+    for slot, name in sorted(by_slot.items()):
+        check.equal("%s: log %s" % (what, name), sections.get(slot, "") if ordered else "",
+                    logs[name])
+
+
+def options_of(argv):
+    options = argv[1:]
+    return dict(workers=int(options[options.index("-p") + 1]), colour="-u" not in options,
+                unit=p.unit_of(options),
+                ordered="-o" in options or any(o.startswith("-s") for o in options))
+
+
+def check_parallel(check, tests, argv, result, **extra):
+    """The whole standard output of a parallel run of `tests`."""
+    what = " ".join([os.path.basename(argv[0])] + argv[1:])
+    return p.check_output(check, what, result.stdout, tests, **dict(options_of(argv), **extra))
+
+
+# ---- the mixed fixture: verdicts, exceptions, named checks, long lines, NUL ----
+
+def long_line(length):
+    line = "%d:" % length
+    while len(line) < length:
+        line += chr(ord("a") + len(line) % 26)
+    return line + "\n"
+
+
+def mixed_tests(source_dir):
+    source = "tests/fixtures/parallel/mixed.cpp"
+    at = line_of(source_dir, source, "EXPECT_EQ_TYPE_INT(one, two)")
+    events = [
+        ("passes", [m.passed(), m.passed()]),
+        ("fails", [m.comparison_failure(at, "one", "==", "two", "1", "2"), m.passed()]),
+        ("throws", [m.text("about to throw\n"), m.passed(), m.exception("boom on a worker")]),
+        ("throws_int", [m.exception("unknown exception")]),
+        # counted for the running test: one failure and two passes
+        ("named_out_of_range", [m.silent_failure(), m.silent_pass(), m.silent_pass()]),
+        ("long_lines", [m.text(long_line(n)) for n in (253, 254, 255, 256, 600)] + [m.passed()]),
+        ("nul_byte", [m.text("before\0after\n"), m.passed()]),
+        ("after", [m.passed()]),
+    ]
+    return {n: m.Test(name, n, e, source) for n, (name, e) in enumerate(events)}
+
+
+def mixed(check, source_dir, program):
+    tests = mixed_tests(source_dir)
+    # One worker runs every test, so it must go on after each exception.
+    for options in (["-p", "1", "-o", "-u"], ["-p", "3", "-o"], ["-p", "3", "-u", "-t", "s"]):
+        argv = [program] + options
+        result = run(argv)
+        check_ok(check, " ".join(options), result)
+        found = check_parallel(check, tests, argv, result)
+        check_logs(check, " ".join(options), result, found, int(options[1]),
+                   ordered="-o" in options)
+    # The sequential run gives the same verdicts and body lines.
+    result = run([program, "-u"])
+    check_ok(check, "-u", result)
+    process = m.Process(colour=False)
+    process.runner(len(tests), [tests[n] for n in sorted(tests)])
+    check.equal("sequential run", process.text(), m.normalise(result.stdout, "ms"))
+
+
+# ---- files that cannot be written ----
+
+def in_removed_directory():
+    """In the child: work in a directory that no longer exists."""
+    os.mkdir("gone")
+    os.chdir("gone")
+    os.rmdir(os.path.join("..", "gone"))
+
+
+def files_named_in(check, what, stderr, reason):
+    """The files that the standard-error lines name, each with `reason`;
+    lines that name no file may only say that the logs are kept."""
+    named = []
+    for line in stderr.splitlines():
+        found = re.search(r"'([^']+)'.*: %s" % re.escape(reason), line)
+        if found:
+            named.append(found.group(1))
+        else:
+            check.true("%s: standard-error line names no file and %r: %r" % (what, reason, line),
+                       "kept" in line)
+    return named
+
+
+def expected_log_names(workers, thread_ids):
+    return ["log_thread_%d_id_%d" % (slot, thread_ids.get(slot, -1)) for slot in range(workers)]
+
+
+def removed_cwd(check, source_dir, program):
+    tests = mixed_tests(source_dir)
+    for options, save in ((["-p", "2", "-o", "-u"], None),
+                          (["-p", "2", "-s", "merged", "-r", "-t", "ns"], "merged")):
+        argv = [program] + options
+        result = run(argv, preexec=in_removed_directory)
+        result_what = "in a removed directory: " + " ".join(options)
+        check_ok(check, result_what, result, stderr=None)
+        found = check_parallel(check, tests, argv, result)
+        named = files_named_in(check, result_what, result.stderr, os.strerror(2))
+        logs = [n for n in named if n.startswith("log_")]
+        check.equal("%s: logs named on standard error" % result_what,
+                    "\n".join(sorted(expected_log_names(2, found.thread_ids))),
+                    "\n".join(sorted(n for n in logs if not n.startswith("log_principal"))))
+        check.true("%s: the main log is not named once: %r" % (result_what, logs),
+                   len([n for n in logs if p.MAIN_LOG_NAME.fullmatch(n)]) == 1)
+        check.equal("%s: save file named" % result_what, save or "",
+                    " ".join(n for n in named if not n.startswith("log_")))
+
+
+def save_is_directory(check, source_dir, program):
+    check_unwritable_save(check, source_dir, program, "merged", os.strerror(21),
+                          lambda d: os.mkdir(os.path.join(d, "merged")))
+
+
+def save_file_full(check, source_dir, program):
+    check_unwritable_save(check, source_dir, program, "/dev/full", os.strerror(28), None)
+
+
+def check_unwritable_save(check, source_dir, program, save, reason, before):
+    """A save file that cannot be written in full: said on standard error,
+    standard output still complete, and -r keeps the logs."""
+    tests = mixed_tests(source_dir)
+    argv = [program, "-p", "2", "-u", "-s", save, "-r"]
+    result = run(argv, setup=before)
+    what = " ".join(argv[1:])
+    check_ok(check, what, result, stderr=None)
+    check.equal("%s: files named on standard error" % what, save,
+                " ".join(files_named_in(check, what, result.stderr, reason)))
+    found = check_parallel(check, tests, argv, result)
+    if before is not None:
+        check.true("%s: the directory is gone or not empty" % what, result.files.pop(save, 0) is None)
+    check_logs(check, what, result, found, 2)
+
+
+# ---- a thread that owns no slot ----
+
+LOOKUP_LINE = re.compile(r"test_t/test_t\.cpp:\d+:id_of_thread_executed\(\): "
+                         r"something wrong on id_of_thread_executed\n")
+
+
+def foreign_thread(check, source_dir, program):
+    source = "tests/fixtures/parallel/foreign_thread.cpp"
+    tests = {0: m.Test("starts_a_thread", 0, [m.passed()], source),
+             1: m.Test("after", 1, [m.passed()], source)}
+    argv = [program, "-p", "2", "-o", "-u"]
+    result = run(argv)
+    check_ok(check, "-p 2 -o -u", result, stderr=None)
+    check.true("standard error: one line of the identity lookup expected, got %r" % result.stderr,
+               LOOKUP_LINE.fullmatch(result.stderr) is not None)
+    found = check_parallel(check, tests, argv, result,
+                           outside=["printed by a thread outside the run\n"])
+    check_logs(check, "-p 2 -o -u", result, found, 2)
+
+
+# ---- no test, the bar's width ----
+
+def no_test(check, source_dir, program):
+    for options in (["-p", "2", "-o", "-u"], ["-p", "2"]):
+        argv = [program] + options
+        result = run(argv)
+        check_ok(check, " ".join(options), result)
+        found = check_parallel(check, {}, argv, result)
+        check_logs(check, " ".join(options), result, found, 2, ordered="-o" in options)
+
+
+# Worked by hand for 3 tests: 4, 7 and 10 cells of 10; none of 0.
+BARS = {
+    "-w": ("10", {0: "[####      |33%, test N\u00b0 0/2]",
+                  1: "[#######   |66%, test N\u00b0 1/2]",
+                  2: "[##########|100%, test N\u00b0 2/2]"}),
+    "-w=": ("0", {0: "[|33%, test N\u00b0 0/2]",
+                  1: "[|66%, test N\u00b0 1/2]",
+                  2: "[|100%, test N\u00b0 2/2]"}),
+}
+
+
+def bar_width(check, source_dir, program):
+    source = "tests/fixtures/parallel/slow_three.cpp"
+    tests = {n: m.Test(name, n, [], source) for n, name in enumerate(["first", "second", "third"])}
+    for flag, (value, drawings) in BARS.items():
+        width = int(value)
+        for b, drawn in drawings.items():
+            assert p.expected_bar_pass(b, 3, width) == drawn, (flag, b)
+        options = ["-p", "1", "-o", "-u"] + ([flag, value] if flag == "-w" else [flag + value])
+        argv = [program] + options
+        result = run(argv)
+        check_ok(check, " ".join(options), result)
+        found = check_parallel(check, tests, argv, result, width=width)
+        # Each test waits long enough for the bar to show the next one.
+        check.true("%s: numbers shown %r" % (" ".join(options), found.shown),
+                   found.shown[-3:] == [1, 2, 2])
+
+
+# ---- a sequential run after a parallel one ----
+
+def then_sequential(check, source_dir, program):
+    source = "tests/fixtures/parallel/then_sequential.cpp"
+    line = line_of(source_dir, source, "EXPECT_FALSE(1)")
+    tests = {0: m.Test("passes", 0, [m.passed()], source),
+             1: m.Test("fails", 1, [m.truth_failure(line, "1", "true", "false")], source)}
+    argv = [program, "-p", "2", "-o", "-u", "-s", "saved"]
+    result = run(argv)
+    check_ok(check, " ".join(argv[1:]), result)
+    sequential = result.stdout.find("========== Running 2 tests.\n")
+    if not check.true("no sequential run after the parallel one", sequential > 0):
+        return
+    whole, result.stdout = result.stdout, result.stdout[:sequential]
+    found = check_parallel(check, tests, argv, result)
+    check.equal("the save file against the parallel run's merged logs", found.merged,
+                result.files.pop("saved", "<no save file>"))
+    check_logs(check, " ".join(argv[1:]), result, found, 2)
+    # The counters and the failed list go on from the parallel run.
+    process = m.Process(colour=False)
+    process.pass_global, process.fail_global, process.failed = 1, 1, [tests[1].label]
+    process.runner(2, [tests[0], tests[1]])
+    check.equal("the sequential run after the parallel one", process.text(),
+                m.normalise(whole[sequential:], "ms"))
+
+
+# ---- threads that cannot be started ----
+
+def threads_not_started(check, source_dir, program):
+    """The fixture runs under address-space limits from too small to start
+    one thread up to enough for all: whichever threads start, every test
+    runs once and the summaries add up."""
+    tests = mixed_tests(source_dir)
+    workers = 6
+    argv = [program, "-p", str(workers), "-o", "-u", "-r"]
+    # One malloc arena, so that each thread costs only its stack.
+    env = dict(os.environ, GLIBC_TUNABLES="glibc.malloc.arena_max=1")
+    reason = os.strerror(11)
+    seen = set()
+    for megabytes in range(4, 100, 2):
+        limit = megabytes << 20
+
+        def limit_memory(limit=limit):
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+        what = "under %d MiB" % megabytes
+        try:
+            result = run(argv, env=env, preexec=limit_memory)
+        except (OSError, subprocess.SubprocessError):
+            continue  # too little to start the program at all
+        if result.status != 0 and result.stdout == "" and "loading shared libraries" in result.stderr:
+            continue
+        check_ok(check, what, result, stderr=None)
+        bar = True
+        slots = list(range(workers))
+        for line in result.stderr.splitlines():
+            worker = re.match(r"test_t: cannot start worker thread (\d+): ", line)
+            if "progress bar" in line:
+                bar = False
+            elif worker:
+                started = int(worker.group(1))
+                slots = list(range(started)) if started > 0 else [0]
+                seen.add("no worker" if started == 0 else "some workers")
+            check.true("%s: %r does not say why (%s)" % (what, line, reason), reason in line)
+        if not bar:
+            seen.add("no bar")
+        check_parallel(check, tests, argv, result, slots=slots, bar=bar)
+        check.equal("%s: files left with -r" % what, "", " ".join(sorted(result.files)))
+    check.equal("outcomes seen", "no bar, no worker, some workers", ", ".join(sorted(seen)))
+
+
+# ---- values whose tables or bar arithmetic do not fit ----
+
+INVALID = [
+    ["-p", "1000000000000"],
+    ["-p=1000000000000", "-o"],
+    ["-p", "99999999999999999999"],
+    ["-w", "1000000000000000000", "-p", "2", "-o"],
+    ["--width=1000000000000000000"],
+]
+
+
+def invalid_values(check, source_dir, program):
+    for options in INVALID:
+        result = run([program] + options)
+        check_ok(check, " ".join(options), result)
+        check.equal("%s: standard output" % " ".join(options),
+                    m.usage_text(program, invalid=True), result.stdout)
+        check.equal("%s: files written" % " ".join(options), "", " ".join(sorted(result.files)))
+
+
+CASES = {f.__name__: f for f in (mixed, removed_cwd, save_is_directory, save_file_full,
+                                 foreign_thread, no_test, bar_width, then_sequential,
+                                 threads_not_started, invalid_values)}
+
+
+def main():
+    source_dir, case, program = sys.argv[1:4]
+    check = m.Checker()
+    CASES[case](check, source_dir, program)
+    check.finish()
+
+
+if __name__ == "__main__":
+    main()
