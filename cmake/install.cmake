@@ -24,6 +24,9 @@ set_target_properties(test_t PROPERTIES
   VERSION ${PROJECT_VERSION}
   SOVERSION ${PROJECT_VERSION_MAJOR})
 
+# The C++ side of the headers (the generic forms) needs C++17.
+target_compile_features(test_t INTERFACE $<INSTALL_INTERFACE:cxx_std_17>)
+
 # The static library's C++ code needs the C++ runtime, which a program
 # linked by the C compiler (a project without C++) does not bring.
 get_target_property(_test_t_type test_t TYPE)

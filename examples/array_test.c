@@ -10,7 +10,7 @@ TEST(copy_and_extremes)
     long copy[4];
     COPY_ARRAY_TYPE_L_INT(copy, source, 4);
     ASSERT_EQ_TYPE_L_INT(copy[3], 16);
-    EXPECT_EQ_TYPE_L_INT(MIN_ARRAY_TYPE_L_INT(copy, 4), -8);
+    EXPECT_EQ(MIN_ARRAY_TYPE_L_INT(copy, 4), -8L); /* the tag from the type: L_INT */
     EXPECT_EQ_TYPE_U_L_INT(ARG_MAX_ARRAY_TYPE_L_INT(copy, 4), 3);
 }
 

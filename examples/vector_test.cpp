@@ -27,7 +27,7 @@ TEST(string_text)
 {
     std::string name = "test_t";
     EXPECT_EQ_TYPE_STRING(name.c_str(), "test_t");
-    EXPECT_TRUE(name.size() == 6);
+    EXPECT_EQ(name.size(), 6u);  // the tag from the type: U_L_INT
 }
 
 // Meant to fail: kept out of the usual run by its label.
