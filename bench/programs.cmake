@@ -1,0 +1,40 @@
+# Whole-program benchmarks of the framework: suites generated at build
+# time by gen_suite.py, run and timed by run_benchmarks.sh. They are not
+# tests: nothing here is registered with ctest.
+if(NOT TEST_T_PYTHON)
+  if(EXISTS /usr/bin/python3)
+    set(TEST_T_PYTHON /usr/bin/python3)
+  else()
+    find_program(TEST_T_PYTHON python3 REQUIRED)
+  endif()
+endif()
+
+# test_t_bench_suite(<target> <in_all> <kind> <count> [<arg>]): see
+# gen_suite.py. The large suites take the compiler a minute and most of a
+# gigabyte each, so they are left out of the default build (in_all OFF) and
+# built by the target bench_programs.
+add_custom_target(bench_programs)
+function(test_t_bench_suite target in_all kind count)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)
+  add_custom_command(
+    OUTPUT ${source}
+    COMMAND ${TEST_T_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/gen_suite.py ${source} ${kind} ${count} ${ARGN}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gen_suite.py
+    COMMENT "Generating ${target}.cpp (${count} ${kind} tests)"
+    VERBATIM)
+  if(in_all)
+    add_executable(${target} ${source})
+  else()
+    add_executable(${target} EXCLUDE_FROM_ALL ${source})
+  endif()
+  add_dependencies(bench_programs ${target})
+  target_link_libraries(${target} PRIVATE test_t)
+  # The bodies only call into the framework, which keeps its own flags;
+  # optimising thousands of them or describing them for a debugger only
+  # slows the build.
+  target_compile_options(${target} PRIVATE -O0 -g0)
+endfunction()
+
+test_t_bench_suite(bench_checks OFF checks 1000 100)
+test_t_bench_suite(bench_spin ON spin 40 50)
+test_t_bench_suite(bench_empty OFF empty 20000)
