@@ -47,7 +47,9 @@ std::string escape(const std::string &text) {
                 case '&': out += "&amp;"; break;
                 case '"': out += "&quot;"; break;
                 case '\'': out += "&apos;"; break;
-                case '\t': case '\n': case '\r': out += static_cast<char>(c); break;
+                case '\t': case '\n': out += static_cast<char>(c); break;
+                // A raw carriage return would be read back as a line feed.
+                case '\r': out += "&#13;"; break;
                 default:
                     if (c < 0x20 || c == 0x7f) out += "\xEF\xBF\xBD";
                     else out += static_cast<char>(c);

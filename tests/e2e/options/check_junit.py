@@ -1,0 +1,281 @@
+"""--junit: the XML report read back by junitparser (Debian's package).
+
+Usage:
+  check_junit.py suite SOURCE_DIR PROGRAM RUN   check_program; RUN is one of
+      sequential, parallel, unordered (filtered past the sleeping tests)
+      or full (every test, -p 2 -o)
+  check_junit.py names SOURCE_DIR PROGRAM       the option's forms, a filter
+      that selects nothing, files that cannot be written
+  check_junit.py text SOURCE_DIR PROGRAM        markup, control characters
+      and bytes that are not UTF-8 in report lines
+
+Each test that ran is one testcase named <name>.<number>, whose time is
+the duration its DONE line prints, with a failure per failed check (the
+message its first line), skipped when its body skipped without failing,
+and its plain report lines as system-out. The printed report is the one
+of the same run without --junit.
+"""
+
+import os
+import re
+import sys
+import tempfile
+
+from junitparser import Failure, JUnitXml, Skipped
+
+from options_common import (m, names_tests, sequential_report, body_text, failure_texts,
+                            check_parallel, line_of)
+
+SUITE_SOURCE = "src/is_good.cpp"
+NO_SLEEP = ["-f", "*-sleep:7:8"]   # 7 and 8 sleep too
+TEXT_SOURCE = "tests/fixtures/options/junit_text.cpp"
+
+# A duration is printed with 6 decimals of milliseconds and written with
+# 6 decimals of seconds: they agree within the rounding of the latter.
+ROUNDING = 1.5e-6
+
+PARALLEL_DONE = re.compile(r"===== DONE (?:\033\[0m)?\d+ tests passed from (.*) "
+                           r"\((\d+\.\d+) ms\), on thread\[\d+\]\n")
+XML_CONTROL = re.compile(r"[\x00-\x08\x0b\x0c\x0e-\x1f]")
+# What the writer may show as U+FFFD besides: DEL, which XML allows.
+REPLACEABLE = re.compile(r"[\x00-\x08\x0b\x0c\x0e-\x1f\x7f]")
+
+
+def durations(report):
+    """label -> seconds, from the DONE lines of a sequential or parallel report."""
+    found = {label: values[0] for label, values in m.durations_in_seconds(report).items()}
+    for match in PARALLEL_DONE.finditer(report):
+        found[match.group(1)] = float(match.group(2)) / 1000
+    return found
+
+
+def as_xml_text(text):
+    """What an XML file can hold of `text` (a str holding raw bytes as
+    surrogate escapes): bytes that are not UTF-8 and control characters
+    other than tab, line feed and carriage return become U+FFFD. A run of
+    them is one U+FFFD, whichever way the writer counts them, so both
+    sides of a comparison pass through here."""
+    text = text.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+    return re.sub("\ufffd+", "\ufffd", REPLACEABLE.sub("\ufffd", text))
+
+
+def read_back(check, what, path):
+    """The file's one suite, or None; the bytes must be UTF-8 without the
+    control characters that XML cannot hold."""
+    if not check.true(what + ": no file " + path, os.path.exists(path)):
+        return None
+    with open(path, "rb") as f:
+        raw = f.read()
+    try:
+        text = raw.decode("utf-8")
+    except UnicodeDecodeError as error:
+        check.true("%s: not UTF-8: %s" % (what, error), False)
+        return None
+    check.true(what + ": holds control characters", not XML_CONTROL.search(text))
+    suites = list(JUnitXml.fromfile(path))
+    if not check.true("%s: %d test suites, expected 1" % (what, len(suites)), len(suites) == 1):
+        return None
+    return suites[0]
+
+
+def check_junit(check, what, path, program, tests, report, sequential, exceptions=()):
+    """Check the JUnit file of a run of `tests` whose printed report is
+    `report`. `exceptions` maps a test number to what its exception said."""
+    suite = read_back(check, what, path)
+    if suite is None:
+        return
+    name = os.path.basename(program)
+    failing = [t for t in tests if t.failed_checks]
+    skipping = [t for t in tests if not t.failed_checks and any(e[0] == "skip" for e in t.events)]
+    check.equal(what + ": suite name", name, suite.name)
+    check.equal(what + ": suite counts (tests, failures, errors, skipped)",
+                repr((len(tests), len(failing), 0, len(skipping))),
+                repr((suite.tests, suite.failures, suite.errors, suite.skipped)))
+    cases = list(suite)
+    by_name = {}
+    for case in cases:
+        check.true("%s: testcase %r appears twice" % (what, case.name), case.name not in by_name)
+        by_name[case.name] = case
+    expected_names = ["%s.%d" % (t.name, t.number) for t in tests]
+    check.equal(what + ": testcase names", "\n".join(sorted(expected_names)),
+                "\n".join(sorted(by_name)))
+    printed = durations(report)
+    for test, case_name in zip(tests, expected_names):
+        case = by_name.get(case_name)
+        if case is None:
+            continue
+        where = "%s: %s" % (what, case_name)
+        check.equal(where + ": classname", name, case.classname)
+        seconds = printed.get(test.label)
+        check.true("%s: time %r, the report printed %r s" % (where, case.time, seconds),
+                   seconds is not None and abs(case.time - seconds) <= ROUNDING)
+        failures = [r for r in case.result if isinstance(r, Failure)]
+        messages = failure_texts(test)
+        if test.number in exceptions:
+            messages.append(None)
+        check.true("%s: %d failures, expected %d" % (where, len(failures), len(messages)),
+                   len(failures) == len(messages))
+        for failure, message in zip(failures, messages):
+            if message is None:  # the exception's own words are in the message
+                check.true("%s: failure %r does not name the exception" % (where, failure.message),
+                           as_xml_text(exceptions[test.number]) in
+                           as_xml_text(failure.message or ""))
+                continue
+            check.equal(where + ": failure text", as_xml_text(message),
+                        as_xml_text(failure.text or ""))
+            check.equal(where + ": failure message", as_xml_text(message.split("\n")[0]),
+                        as_xml_text(failure.message or ""))
+        skipped = [r for r in case.result if isinstance(r, Skipped)]
+        check.true("%s: skipped %d times, expected %d" % (where, len(skipped), test in skipping),
+                   len(skipped) == (test in skipping))
+        check.equal(where + ": system-out", as_xml_text(body_text(test)),
+                    as_xml_text(case.system_out or ""))
+    case_times = [case.time for case in cases]
+    if case_times:
+        least = sum(case_times) if sequential else max(case_times)
+        check.true("%s: suite time %r is less than its tests' %r" % (what, suite.time, least),
+                   suite.time >= least - ROUNDING * len(case_times))
+
+
+def run(argv, cwd, timeout=120):
+    result = m.run(argv, cwd=cwd, timeout=timeout)
+    return (result.returncode, result.stdout.decode("utf-8", "surrogateescape"),
+            result.stderr.decode("utf-8", "surrogateescape"))
+
+
+def suite_tests(selected=None):
+    from check_suite import SUITE
+    return [m.Test(name, number, events, SUITE_SOURCE)
+            for number, name, _, _, events in SUITE
+            if selected is None or number in selected]
+
+
+def check_suite(check, program, kind):
+    """check_program, filtered past its sleeping tests or whole."""
+    no_sleep = [n for n in range(21) if n not in (7, 8) and n < 14]
+    args, tests = {
+        "sequential": (NO_SLEEP, suite_tests(no_sleep)),
+        "parallel": (["-u", "-p", "2", "-o"] + NO_SLEEP, suite_tests(no_sleep)),
+        "unordered": (["-u", "-p", "2"] + NO_SLEEP, suite_tests(no_sleep)),
+        "full": (["-u", "-p", "2", "-o"], suite_tests()),
+    }[kind]
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "report.xml")
+        status, out, err = run([program] + args + ["-j", path], work, timeout=150)
+        check.equal("standard error", "", err)
+        check.true("exit status %d, expected 0" % status, status == 0)
+        if kind == "sequential":  # coloured: the file holds the plain text all the same
+            check.equal("report", sequential_report(tests, colour=True), m.normalise(out, "ms"))
+        elif kind != "unordered":
+            check_parallel(check, kind, out, tests)
+        check_junit(check, kind, path, program, tests, out, kind == "sequential")
+
+
+def check_names(check, source_dir, program):
+    tests = names_tests(source_dir)
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "out.xml")
+        for form in (["-j", path], ["-j=" + path], ["--junit", path], ["--junit=" + path]):
+            if os.path.exists(path):
+                os.remove(path)
+            status, out, err = run([program, "-u"] + form, work)
+            check.equal("%r: standard error" % form, "", err)
+            check.equal("%r: report" % form, sequential_report(tests), m.normalise(out, "ms"))
+            check_junit(check, repr(form), path, program, tests, out, True)
+
+        os.remove(path)
+        # Words that only begin like the option write nothing.
+        status, out, err = run([program, "-u", "--json", path, "-jfile", "--junitx=" + path], work)
+        check.equal("--json: files written", "", "\n".join(os.listdir(work)))
+        check.equal("--json: report", sequential_report(tests), m.normalise(out, "ms"))
+
+        # A filter that selects nothing: a suite of no test.
+        status, out, err = run([program, "-u", "-f", "nothing", "-j", path], work)
+        check_junit(check, "nothing selected", path, program, [], out, True)
+
+        status, out, err = run([program, "-u", "-p", "2", "-o", "-f", "parse*:5", "-j", path],
+                               work)
+        check_junit(check, "filtered, -p 2 -o", path, program,
+                    [tests[n] for n in (5, 6, 7, 8)], out, False)
+
+    # A file that cannot be written: one line on standard error naming it
+    # and why; the run, its report and its status go on as without -j.
+    with tempfile.TemporaryDirectory() as work:
+        regular = os.path.join(work, "regular")
+        with open(regular, "w") as f:
+            f.write("a file, not a directory\n")
+        unwritable = [(os.path.join(regular, "report.xml"), "Not a directory"),
+                      (work, "Is a directory"),
+                      (os.path.join(work, "missing", "report.xml"), "No such file or directory")]
+        for path, why in unwritable:
+            for args in (["-u", "-e"], ["-u", "-e", "-p", "2", "-o"]):
+                status, out, err = run([program] + args + ["--junit=" + path], work)
+                what = "%r --junit=%s" % (args, path)
+                check.true("%s: standard error %r, expected one line naming the file and %r"
+                           % (what, err, why),
+                           err.count("\n") == 1 and "'%s'" % path in err and why in err)
+                check.true("%s: exit status %d, expected 1" % (what, status), status == 1)
+                if "-p" in args:
+                    check_parallel(check, what, out, tests)
+                else:
+                    check.equal(what + ": report", sequential_report(tests),
+                                m.normalise(out, "ms"))
+        check.equal("files left", "regular", "\n".join(sorted(
+            f for f in os.listdir(work) if not f.startswith("log_"))))
+
+
+def text_tests(source_dir):
+    def at(snippet):
+        return line_of(source_dir, TEXT_SOURCE, snippet)
+
+    s = TEXT_SOURCE
+    return [
+        m.Test("markup", 0, [
+            m.text("a < b && c > d \"double\" 'single'\n"),
+            m.comparison_failure(at("EXPECT_EQ_TYPE_STRING(tag"), "tag", "==", '"<b>"',
+                                 '<a href="x">&amp;</a>', "<b>")], s),
+        m.Test("control", 1, [m.text(
+            "bell\a escape\033[0;31m one\x01 unit\x1f delete\x7f tab\t return\r end\n")], s),
+        m.Test("not_utf8", 2, [m.text(
+            b"kept N\xC2\xB0 \xE2\x82\xAC \xF0\x9D\x84\x9E; lone \xFF; cut \xC3; overlong "
+            b"\xC0\xAF; surrogate \xED\xA0\x80; beyond \xF4\x90\x80\x80; end\n".decode(
+                "utf-8", "surrogateescape"))], s),
+        m.Test("in_failure", 3, [m.comparison_failure(
+            at("EXPECT_EQ_TYPE_STRING(odd"), "odd", "==", '"ok"',
+            b"\x01<\xFF>".decode("utf-8", "surrogateescape"), "ok")], s),
+        m.Test("skipped", 4, [m.passed(), m.skip(at('SKIP(" <later>'), ' <later> & "soon"')], s),
+        m.Test("skipped_after_failure", 5, [
+            m.truth_failure(at("EXPECT_TRUE(0)"), "0", "false", "true"),
+            m.skip(at('SKIP(" too late")'), " too late")], s),
+        m.Test("throws", 6, [m.exception('<boom> & "bang"')], s),
+        m.Test("silent", 7, [], s),
+    ]
+
+
+def check_text(check, source_dir, program):
+    tests = text_tests(source_dir)
+    exceptions = {6: '<boom> & "bang"'}
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "text.xml")
+        status, out, err = run([program, "-j", path, "-u"], work)
+        check.equal("report", sequential_report(tests), m.normalise(out, "ms"))
+        check_junit(check, "sequential", path, program, tests, out, True, exceptions)
+        status, out, err = run([program, "-j", path, "-u", "-p", "2", "-o"], work)
+        check_parallel(check, "-p 2 -o", out, tests)
+        check_junit(check, "-p 2 -o", path, program, tests, out, False, exceptions)
+
+
+def main():
+    check = m.Checker()
+    mode, source_dir, program = sys.argv[1:4]
+    if mode == "suite":
+        check_suite(check, program, sys.argv[4])
+    elif mode == "names":
+        check_names(check, source_dir, program)
+    else:
+        check_text(check, source_dir, program)
+    check.finish()
+
+
+if __name__ == "__main__":
+    main()
