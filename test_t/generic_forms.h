@@ -31,11 +31,22 @@ constexpr bool has_tag = false TEST_T_FOR_EACH_TYPE(TEST_T_GENERIC_IS_TAGGED_);
 template <class V>
 using as_text = std::conditional_t<std::is_same_v<V, const char *>, char *, V>;
 
+// The common type of the operands after promotion; void when they have
+// none (a class, a pointer beside a number), so that the static_assert
+// below says what went wrong rather than the failed expression.
+template <class A, class B, class = void>
+struct promoted {
+    using type = void;
+};
+template <class A, class B>
+struct promoted<A, B, std::void_t<decltype(+(true ? std::declval<A>() : std::declval<B>()))>> {
+    using type = std::decay_t<decltype(+(true ? std::declval<A>() : std::declval<B>()))>;
+};
+
 // The operand type: the common one, unless both have the same tagged type.
 template <class A, class B>
-using operand_t = as_text<std::conditional_t<
-    std::is_same_v<A, B> && has_tag<A>, A,
-    std::decay_t<decltype(+(true ? std::declval<A>() : std::declval<B>()))>>>;
+using operand_t = as_text<std::conditional_t<std::is_same_v<A, B> && has_tag<A>, A,
+                                             typename promoted<A, B>::type>>;
 
 template <class V, class X>
 V operand(X x) {
