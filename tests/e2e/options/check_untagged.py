@@ -2,8 +2,9 @@
 and every error says which types the forms take; tagged types compile
 without a warning.
 
-Usage: check_untagged.py COMPILER STANDARD SOURCE INCLUDE_FLAGS...
-SOURCE declares its operands of type OPERAND, defined on the command line.
+Usage: check_untagged.py COMPILER LANGUAGE SOURCE INCLUDE_FLAGS...
+LANGUAGE is c or c++; SOURCE declares its operands of type OPERAND, defined
+on the command line.
 """
 
 import os
@@ -19,14 +20,14 @@ MESSAGE = ("EXPECT_EQ and the other generic forms take operands of type char, un
 
 ACCEPTED = ["long", "unsigned char", "const char *", "double"]
 REFUSED = ["long long", "unsigned long long", "int *", "struct pair"]
-ACCEPTED_BY_LANGUAGE = {".c": ["_Bool"], ".cpp": ["bool"]}
-REFUSED_BY_LANGUAGE = {".c": [], ".cpp": ["std::string"]}
+STANDARD = {"c": "-std=c11", "c++": "-std=c++17"}
+ACCEPTED_BY_LANGUAGE = {"c": ["_Bool"], "c++": ["bool"]}
+REFUSED_BY_LANGUAGE = {"c": [], "c++": ["std::string"]}
 
 
 def main():
-    compiler, standard, source = sys.argv[1:4]
+    compiler, language, source = sys.argv[1:4]
     includes = sys.argv[4:]
-    extension = os.path.splitext(source)[1]
     name = os.path.basename(source)
     directory = os.path.dirname(source)
     lines = [line_of(directory, name, form) for form in ("EXPECT_EQ(", "ASSERT_LT(")]
@@ -35,17 +36,17 @@ def main():
     def compile_with(operand):
         with tempfile.TemporaryDirectory() as work:
             result = subprocess.run(
-                [compiler, standard, "-Wall", "-Wextra", "-DOPERAND=" + operand] + includes +
+                [compiler, "-x", language, STANDARD[language], "-Wall", "-Wextra", "-DOPERAND=" + operand] + includes +
                 ["-c", source, "-o", os.path.join(work, "untagged.o")],
                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
         return result.returncode, result.stderr.decode("utf-8", "replace")
 
-    for operand in ACCEPTED + ACCEPTED_BY_LANGUAGE[extension]:
+    for operand in ACCEPTED + ACCEPTED_BY_LANGUAGE[language]:
         status, err = compile_with(operand)
         check.true("%s: compiler status %d, expected 0" % (operand, status), status == 0)
         check.equal(operand + ": compiler messages", "", err)
 
-    for operand in REFUSED + REFUSED_BY_LANGUAGE[extension]:
+    for operand in REFUSED + REFUSED_BY_LANGUAGE[language]:
         status, err = compile_with(operand)
         check.true("%s: compiled, expected an error" % operand, status != 0)
         errors = [line for line in err.splitlines() if "error:" in line]
