@@ -22,21 +22,26 @@ DEGREE = p.DEGREE
 
 
 class Result:
-    def __init__(self, completed, files):
-        self.status = completed.returncode
-        self.stdout = completed.stdout.decode("utf-8", "surrogateescape")
-        self.stderr = completed.stderr.decode("utf-8", "replace")
+    def __init__(self, status, stdout, stderr, files):
+        self.status = status  # None when the program did not end in time
+        self.stdout = (stdout or b"").decode("utf-8", "surrogateescape")
+        self.stderr = (stderr or b"").decode("utf-8", "replace")
         self.files = files  # name -> text, or None for a directory
 
 
-def run(argv, setup=None, env=None, preexec=None):
+def run(argv, setup=None, env=None, preexec=None, timeout=60):
     """Runs argv in a new directory; setup(directory) prepares it, and
     preexec runs in the child, in that directory, before the program."""
     with tempfile.TemporaryDirectory() as directory:
         if setup is not None:
             setup(directory)
-        completed = subprocess.run(argv, cwd=directory, env=env, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, timeout=120, preexec_fn=preexec)
+        try:
+            completed = subprocess.run(argv, cwd=directory, env=env, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, timeout=timeout,
+                                       preexec_fn=preexec)
+            status, stdout, stderr = completed.returncode, completed.stdout, completed.stderr
+        except subprocess.TimeoutExpired as expired:
+            status, stdout, stderr = None, expired.stdout, expired.stderr
         files = {}
         for name in os.listdir(directory):
             path = os.path.join(directory, name)
@@ -45,13 +50,16 @@ def run(argv, setup=None, env=None, preexec=None):
             else:
                 with open(path, "rb") as f:
                     files[name] = f.read().decode("utf-8", "surrogateescape")
-    return Result(completed, files)
+    return Result(status, stdout, stderr, files)
 
 
 def check_ok(check, what, result, stderr=""):
-    check.true("%s: exit status %d, expected 0" % (what, result.status), result.status == 0)
+    ok = check.true("%s: exit status %s, expected 0" % (
+        what, "(still running at the time limit)" if result.status is None else result.status),
+        result.status == 0)
     if stderr is not None:
         check.equal("%s: standard error" % what, stderr, result.stderr)
+    return ok
 
 
 def check_logs(check, what, result, run_found, workers, ordered=True):
@@ -302,12 +310,13 @@ def threads_not_started(check, source_dir, program):
 
         what = "under %d MiB" % megabytes
         try:
-            result = run(argv, env=env, preexec=limit_memory)
+            result = run(argv, env=env, preexec=limit_memory, timeout=20)
         except (OSError, subprocess.SubprocessError):
             continue  # too little to start the program at all
         if result.status != 0 and result.stdout == "" and "loading shared libraries" in result.stderr:
             continue
-        check_ok(check, what, result, stderr=None)
+        if not check_ok(check, what, result, stderr=None) and result.status is None:
+            break
         bar = True
         slots = list(range(workers))
         for line in result.stderr.splitlines():
