@@ -1,6 +1,8 @@
 // The parallel run: N workers take tests from one shared cursor; each
 // slot (worker i, the main thread N) has its log; the logs are merged at
 // the end in slot order.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -204,7 +206,11 @@ void begin_execute_func_parallel(const char *label, struct timespec *start, int6
                         TEST_T_PASS "====== RUN" TEST_T_RESET " %s on thread[%ld]\n", label,
                         static_cast<long>(slot));
     test_t::junit::begin_case(label);
-    fflush(test_t::report_stream());
+    // Everything printed so far survives a body that crashes.
+    if (test_t::worker_output() != nullptr)
+        test_t::publish_worker_output();
+    else
+        fflush(test_t::report_stream());
 }
 
 void end_execute_func_parallel(const char *label, struct timespec start, int64_t slot) {
@@ -297,10 +303,15 @@ void execute_test_parallel(int64_t slot) {
 void *run_parallel_tests(void *slot_number) {
     const int64_t slot = *static_cast<int64_t *>(slot_number);
     test_t::record_identity(slot);
+    // On a terminal, lines show as they come; otherwise each worker buffers
+    // its own, which spares the workers one shared stdio lock.
+    const bool own_output = !ordered && !isatty(STDOUT_FILENO);
+    if (own_output) test_t::open_worker_output();
     struct timespec start;
     head_parallel_run(&start, slot);
     execute_test_parallel(slot);
     stat_end_parallel_run(count_fail_thread[slot] + count_pass_thread[slot], start, slot);
+    if (own_output) test_t::close_worker_output();
     return nullptr;
 }
 
@@ -309,6 +320,7 @@ void run_all_tests_parallel(int64_t workers) {
     init_parallel_test_();
     struct timespec start;
     head_all_parallel_run(&start);
+    fflush(stdout);  // the header comes before what the workers write to the descriptor
 
     pthread_t bar;
     bool bar_started = false;

@@ -4,12 +4,16 @@
 
 #include "internal.h"
 #include "junit.h"
+#include "slot_log.h"
 
 namespace test_t {
 
 FILE *report_stream() {
-    if (!ordered || !parallel_run_active.load(std::memory_order_acquire))
-        return stdout;
+    if (!parallel_run_active.load(std::memory_order_acquire)) return stdout;
+    if (!ordered) {
+        FILE *own = worker_output();
+        return own != nullptr ? own : stdout;
+    }
     int64_t slot = current_slot;
     if (slot == unknown_slot) {
         slot = id_of_thread_executed();

@@ -1,5 +1,8 @@
 #include "slot_log.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -55,6 +58,69 @@ void close_slot_log(SlotLog &log, FILE *stream) {
         fclose(stream);  // flushes into `kept` and the file, then closes the file
     else
         close_slot(&log);
+}
+
+namespace {
+
+thread_local FILE *worker_stream = nullptr;
+thread_local std::string worker_text;
+
+ssize_t append_worker_text(void *, const char *data, size_t size) {
+    worker_text.append(data, size);
+    return static_cast<ssize_t>(size);
+}
+
+void write_out(const char *data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(STDOUT_FILENO, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;  // as stdio does, a failing standard output loses the rest
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
+
+FILE *open_worker_output() {
+    cookie_io_functions_t io{};
+    io.write = append_worker_text;
+    worker_stream = fopencookie(nullptr, "w", io);
+    return worker_stream;
+}
+
+FILE *worker_output() { return worker_stream; }
+
+void publish_worker_output() {
+    if (worker_stream == nullptr) return;
+    fflush(worker_stream);
+    // Pieces within PIPE_BUF, cut after a newline, reach a pipe whole.
+    const char *p = worker_text.data();
+    size_t left = worker_text.size();
+    while (left > 0) {
+        size_t piece = left;
+        if (piece > PIPE_BUF) {
+            const char *cut = static_cast<const char *>(memrchr(p, '\n', PIPE_BUF));
+            if (cut == nullptr)
+                cut = static_cast<const char *>(memchr(p + PIPE_BUF, '\n', left - PIPE_BUF));
+            piece = cut != nullptr ? static_cast<size_t>(cut - p) + 1 : left;
+        }
+        write_out(p, piece);
+        p += piece;
+        left -= piece;
+    }
+    worker_text.clear();
+}
+
+void close_worker_output() {
+    if (worker_stream == nullptr) return;
+    publish_worker_output();
+    fclose(worker_stream);
+    worker_stream = nullptr;
+    worker_text.clear();
+    worker_text.shrink_to_fit();
 }
 
 }  // namespace test_t

@@ -25,6 +25,18 @@ FILE *open_slot_log(SlotLog &log, const char *name);
 // full. `stream` must come from open_slot_log.
 void close_slot_log(SlotLog &log, FILE *stream);
 
+// In a run that is not ordered, workers share standard output. Each one
+// keeps its lines in a buffer of its own and hands them to the descriptor
+// before every body, so that the workers do not wait on the lock of one
+// stdio stream. open_worker_output gives the calling worker's stream;
+// publish_worker_output writes out what it holds, in pieces that end at
+// a newline; close_worker_output publishes and closes it.
+FILE *open_worker_output();
+void publish_worker_output();
+void close_worker_output();
+// The calling worker's stream from open_worker_output, or null.
+FILE *worker_output();
+
 }  // namespace test_t
 
 #endif
