@@ -347,8 +347,13 @@ INVALID = [
 
 
 def invalid_values(check, source_dir, program):
+    # A sanitizer's allocator would end the program at a size this large,
+    # where the standard one says no.
+    env = dict(os.environ)
+    for name in ("TSAN_OPTIONS", "ASAN_OPTIONS"):
+        env[name] = (env.get(name, "") + " allocator_may_return_null=1").strip()
     for options in INVALID:
-        result = run([program] + options)
+        result = run([program] + options, env=env)
         check_ok(check, " ".join(options), result)
         check.equal("%s: standard output" % " ".join(options),
                     m.usage_text(program, invalid=True), result.stdout)
