@@ -306,6 +306,10 @@ def threads_not_started(check, source_dir, program):
         limit = megabytes << 20
 
         def limit_memory(limit=limit):
+            # Thread stacks take the stack limit's size: make it the usual 8 MiB.
+            _, hard = resource.getrlimit(resource.RLIMIT_STACK)
+            stack = 8 << 20 if hard == resource.RLIM_INFINITY else min(8 << 20, hard)
+            resource.setrlimit(resource.RLIMIT_STACK, (stack, hard))
             resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 
         what = "under %d MiB" % megabytes
