@@ -18,9 +18,6 @@ m = p.m
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from check_fixtures import line_of  # noqa: E402
 
-DEGREE = p.DEGREE
-
-
 class Result:
     def __init__(self, status, stdout, stderr, files):
         self.status = status  # None when the program did not end in time
@@ -60,19 +57,6 @@ def check_ok(check, what, result, stderr=""):
     if stderr is not None:
         check.equal("%s: standard error" % what, stderr, result.stderr)
     return ok
-
-
-def check_logs(check, what, result, run_found, workers, ordered=True):
-    """The N+1 logs are there and hold each slot's section (empty when the
-    run was not ordered)."""
-    logs = {name: text for name, text in result.files.items() if name.startswith("log_")}
-    by_slot = p.check_log_names(check, what, sorted(logs), workers, run_found.thread_ids)
-    sections = {s.slot: s.text for s in run_found.workers}
-    if run_found.main is not None:
-        sections[workers] = run_found.main.text
-    for slot, name in sorted(by_slot.items()):
-        check.equal("%s: log %s" % (what, name), sections.get(slot, "") if ordered else "",
-                    logs[name])
 
 
 def options_of(argv):
@@ -122,8 +106,8 @@ def mixed(check, source_dir, program):
         result = run(argv)
         check_ok(check, " ".join(options), result)
         found = check_parallel(check, tests, argv, result)
-        check_logs(check, " ".join(options), result, found, int(options[1]),
-                   ordered="-o" in options)
+        p.check_logs(check, " ".join(options), result.files, found, int(options[1]),
+                     ordered="-o" in options)
     # The sequential run gives the same verdicts and body lines.
     result = run([program, "-u"])
     check_ok(check, "-u", result)
@@ -200,8 +184,9 @@ def check_unwritable_save(check, source_dir, program, save, reason, before):
                 " ".join(files_named_in(check, what, result.stderr, reason)))
     found = check_parallel(check, tests, argv, result)
     if before is not None:
-        check.true("%s: the directory is gone or not empty" % what, result.files.pop(save, 0) is None)
-    check_logs(check, what, result, found, 2)
+        check.true("%s: the directory is gone or not empty" % what,
+                   result.files.pop(save, 0) is None)
+    p.check_logs(check, what, result.files, found, 2, ordered=True)
 
 
 # ---- a thread that owns no slot ----
@@ -221,7 +206,7 @@ def foreign_thread(check, source_dir, program):
                LOOKUP_LINE.fullmatch(result.stderr) is not None)
     found = check_parallel(check, tests, argv, result,
                            outside=["printed by a thread outside the run\n"])
-    check_logs(check, "-p 2 -o -u", result, found, 2)
+    p.check_logs(check, "-p 2 -o -u", result.files, found, 2, ordered=True)
 
 
 # ---- no test, the bar's width ----
@@ -232,7 +217,7 @@ def no_test(check, source_dir, program):
         result = run(argv)
         check_ok(check, " ".join(options), result)
         found = check_parallel(check, {}, argv, result)
-        check_logs(check, " ".join(options), result, found, 2, ordered="-o" in options)
+        p.check_logs(check, " ".join(options), result.files, found, 2, ordered="-o" in options)
 
 
 # Worked by hand for 3 tests: 4, 7 and 10 cells of 10; none of 0.
@@ -280,7 +265,7 @@ def then_sequential(check, source_dir, program):
     found = check_parallel(check, tests, argv, result)
     check.equal("the save file against the parallel run's merged logs", found.merged,
                 result.files.pop("saved", "<no save file>"))
-    check_logs(check, " ".join(argv[1:]), result, found, 2)
+    p.check_logs(check, " ".join(argv[1:]), result.files, found, 2, ordered=True)
     # The counters and the failed list go on from the parallel run.
     process = m.Process(colour=False)
     process.pass_global, process.fail_global, process.failed = 1, 1, [tests[1].label]

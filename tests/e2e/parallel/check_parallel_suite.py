@@ -84,17 +84,10 @@ def main():
     if save is not None:
         check.equal("%s: the save file against the merged logs on standard output" % what,
                     run.merged, contents.pop(save, "<no save file>"))
-    logs = sorted(contents)
     if remove:
-        check.equal("%s: logs left behind with -r" % what, "", "\n".join(logs))
-        return check.finish()
-    by_slot = p.check_log_names(check, what, logs, workers, run.thread_ids)
-    sections = {s.slot: s.text for s in run.workers}
-    if run.main is not None:
-        sections[workers] = run.main.text
-    for slot, name in sorted(by_slot.items()):
-        check.equal("%s: log %s" % (what, name), sections.get(slot, "") if ordered else "",
-                    contents[name])
+        check.equal("%s: logs left behind with -r" % what, "", "\n".join(sorted(contents)))
+    else:
+        p.check_logs(check, what, contents, run, workers, ordered)
     check.finish()
 
 

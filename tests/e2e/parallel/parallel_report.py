@@ -367,3 +367,16 @@ def _check_interleaved(check, what, stdout, tests, workers, colour, unit, slots,
         check.true("%s: the workers' lines do not interleave into the output; "
                    "no worker's next line fits at %r" % (what, text[furthest:furthest + 300]), False)
     return stdout[header.start():header.end()] + stdout[summary.start():]
+
+
+def check_logs(check, what, files, run, workers, ordered):
+    """The N+1 logs among `files` (name -> text) are there, each named for
+    its slot, and hold that slot's section (nothing when not ordered)."""
+    logs = {name: text for name, text in files.items() if name.startswith("log_")}
+    by_slot = check_log_names(check, what, sorted(logs), workers, run.thread_ids)
+    sections = {s.slot: s.text for s in run.workers}
+    if run.main is not None:
+        sections[workers] = run.main.text
+    for slot, name in sorted(by_slot.items()):
+        check.equal("%s: log %s" % (what, name), sections.get(slot, "") if ordered else "",
+                    logs[name])
