@@ -5,9 +5,11 @@ CASE names a function below; PROGRAM is the fixture (or check_program) it
 runs. Each run gets a fresh working directory.
 """
 
+import errno
 import os
 import re
 import resource
+import signal
 import subprocess
 import sys
 import tempfile
@@ -189,6 +191,46 @@ def check_unwritable_save(check, source_dir, program, save, reason, before):
     p.check_logs(check, what, result.files, found, 2, ordered=True)
 
 
+FILE_SIZE_LIMIT = 700
+
+
+def limit_file_size():
+    """In the child: writes past FILE_SIZE_LIMIT bytes of a file fail."""
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (FILE_SIZE_LIMIT, FILE_SIZE_LIMIT))
+
+
+def file_size_limit(check, source_dir, program):
+    """Logs and a save file that can be opened but not written in full: each
+    is named on standard error, standard output still holds every line,
+    and -r keeps the logs, which hold what could be written."""
+    tests = mixed_tests(source_dir)
+    argv = [program, "-p", "2", "-u", "-s", "merged", "-r"]
+    result = run(argv, preexec=limit_file_size)
+    what = "under a file size limit: " + " ".join(argv[1:])
+    check_ok(check, what, result, stderr=None)
+    found = check_parallel(check, tests, argv, result)
+
+    def size(text):
+        return len(text.encode("utf-8", "surrogateescape"))
+
+    def head(text):
+        return text.encode("utf-8", "surrogateescape")[:FILE_SIZE_LIMIT].decode(
+            "utf-8", "surrogateescape")
+    main_log = [n for n in result.files if p.MAIN_LOG_NAME.fullmatch(n)] or ["<main log>"]
+    logs = {"log_thread_%d_id_%d" % (s.slot, s.thread_id): s.text for s in found.workers}
+    logs[main_log[0]] = found.main.text if found.main else ""
+    too_long = sorted(name for name, text in logs.items() if size(text) > FILE_SIZE_LIMIT)
+    check.true("%s: no log is long enough to fail" % what, too_long != [])
+    check.equal("%s: files named on standard error" % what, "\n".join(sorted(too_long + ["merged"])),
+                "\n".join(sorted(files_named_in(check, what, result.stderr,
+                                                 os.strerror(errno.EFBIG)))))
+    check.equal("%s: what the save file holds" % what, head(found.merged),
+                result.files.pop("merged", "<no save file>"))
+    for name, text in sorted(logs.items()):
+        check.equal("%s: log %s" % (what, name), head(text), result.files.get(name, "<none>"))
+
+
 # ---- a thread that owns no slot ----
 
 LOOKUP_LINE = re.compile(r"test_t/test_t\.cpp:\d+:id_of_thread_executed\(\): "
@@ -350,6 +392,7 @@ def invalid_values(check, source_dir, program):
 
 
 CASES = {f.__name__: f for f in (mixed, removed_cwd, save_is_directory, save_file_full,
+                                 file_size_limit,
                                  foreign_thread, no_test, bar_width, then_sequential,
                                  threads_not_started, invalid_values)}
 
