@@ -103,13 +103,17 @@ def mixed_tests(source_dir):
 def mixed(check, source_dir, program):
     tests = mixed_tests(source_dir)
     # One worker runs every test, so it must go on after each exception.
-    for options in (["-p", "1", "-o", "-u"], ["-p", "3", "-o"], ["-p", "3", "-u", "-t", "s"]):
+    for options in (["-p", "1", "-o", "-u"], ["-p", "3", "-o"], ["-p", "3", "-u", "-t", "s"],
+                    ["-p", "2", "-r"]):
         argv = [program] + options
         result = run(argv)
         check_ok(check, " ".join(options), result)
         found = check_parallel(check, tests, argv, result)
-        p.check_logs(check, " ".join(options), result.files, found, int(options[1]),
-                     ordered="-o" in options)
+        if "-r" in options:
+            check.equal("%s: files left" % " ".join(options), "", " ".join(sorted(result.files)))
+        else:
+            p.check_logs(check, " ".join(options), result.files, found, int(options[1]),
+                         ordered="-o" in options)
     # The sequential run gives the same verdicts and body lines.
     result = run([program, "-u"])
     check_ok(check, "-u", result)
