@@ -234,20 +234,17 @@ void end_execute_func_parallel(const char *label, struct timespec start, int64_t
                         " %lu tests failed from %s on thread[%ld], %ld tests failed on thread[%ld]\n",
             static_cast<unsigned long>(failed), label, static_cast<long>(slot),
             static_cast<long>(count_fail_thread[slot]), static_cast<long>(slot));
-        test_t::report_line("===== DONE %lu tests passed from %s (%s), on thread[%ld]\n\n",
-                            TEST_T_FAIL "===== DONE" TEST_T_RESET
-                                        " %lu tests passed from %s (%s), on thread[%ld]\n\n",
-                            static_cast<unsigned long>(passed), label, d.text,
-                            static_cast<long>(slot));
     } else {
         ++count_pass_thread[slot];
         test_t::raise_counter(count_pass_global, mut_count_pass_global);
-        test_t::report_line("===== DONE %lu tests passed from %s (%s), on thread[%ld]\n\n",
-                            TEST_T_PASS "===== DONE" TEST_T_RESET
-                                        " %lu tests passed from %s (%s), on thread[%ld]\n\n",
-                            static_cast<unsigned long>(passed), label, d.text,
-                            static_cast<long>(slot));
     }
+    // The DONE line: red after a failure, green after a pass.
+    test_t::report_line("===== DONE %lu tests passed from %s (%s), on thread[%ld]\n\n",
+                        failed != 0 ? TEST_T_FAIL "===== DONE" TEST_T_RESET
+                                                  " %lu tests passed from %s (%s), on thread[%ld]\n\n"
+                                    : TEST_T_PASS "===== DONE" TEST_T_RESET
+                                                  " %lu tests passed from %s (%s), on thread[%ld]\n\n",
+                        static_cast<unsigned long>(passed), label, d.text, static_cast<long>(slot));
 }
 
 void stat_end_parallel_run(uint64_t tests, struct timespec start, int64_t slot) {

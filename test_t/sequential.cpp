@@ -111,21 +111,21 @@ void end_execute_func(const char *label, struct timespec start) {
     const struct timespec end = test_t::now();
     const test_t::Duration d = test_t::duration_since(start, end);
     test_t::junit::end_case(label, start, end, count_fail_local);
-    if (count_fail_local != 0) {
+    const bool failed = count_fail_local != 0;
+    if (failed) {
         ++count_fail_global;
         append_failed_list(&failed_l, label);
         test_t::report_line("===== FAIL %lu tests failed from %s\n",
                             TEST_T_FAIL "===== FAIL" TEST_T_RESET " %lu tests failed from %s\n",
                             static_cast<unsigned long>(count_fail_local), label);
-        test_t::report_line("===== DONE %lu tests passed from %s (%s)\n\n",
-                            TEST_T_FAIL "===== DONE" TEST_T_RESET " %lu tests passed from %s (%s)\n\n",
-                            static_cast<unsigned long>(count_pass_local), label, d.text);
     } else {
         ++count_pass_global;
-        test_t::report_line("===== DONE %lu tests passed from %s (%s)\n\n",
-                            TEST_T_PASS "===== DONE" TEST_T_RESET " %lu tests passed from %s (%s)\n\n",
-                            static_cast<unsigned long>(count_pass_local), label, d.text);
     }
+    // The DONE line: red after a failure, green after a pass.
+    test_t::report_line("===== DONE %lu tests passed from %s (%s)\n\n",
+                        failed ? TEST_T_FAIL "===== DONE" TEST_T_RESET " %lu tests passed from %s (%s)\n\n"
+                               : TEST_T_PASS "===== DONE" TEST_T_RESET " %lu tests passed from %s (%s)\n\n",
+                        static_cast<unsigned long>(count_pass_local), label, d.text);
 }
 
 void stat_end_run(uint64_t count, struct timespec start) {
