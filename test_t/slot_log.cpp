@@ -62,13 +62,14 @@ void close_slot_log(SlotLog &log, FILE *stream) {
 
 namespace {
 
-thread_local FILE *worker_stream = nullptr;
-thread_local std::string worker_text;
+// The stream's own buffer collects a worker's lines; what it hands over
+// goes to the descriptor at once, whole lines only, so that a program that
+// ends through exit (which flushes every stream) loses nothing.
+struct WorkerOutput {
+    std::string pending;  // the start of a line not yet ended
+};
 
-ssize_t append_worker_text(void *, const char *data, size_t size) {
-    worker_text.append(data, size);
-    return static_cast<ssize_t>(size);
-}
+thread_local FILE *worker_stream = nullptr;
 
 void write_out(const char *data, size_t size) {
     while (size > 0) {
@@ -82,23 +83,8 @@ void write_out(const char *data, size_t size) {
     }
 }
 
-}  // namespace
-
-FILE *open_worker_output() {
-    cookie_io_functions_t io{};
-    io.write = append_worker_text;
-    worker_stream = fopencookie(nullptr, "w", io);
-    return worker_stream;
-}
-
-FILE *worker_output() { return worker_stream; }
-
-void publish_worker_output() {
-    if (worker_stream == nullptr) return;
-    fflush(worker_stream);
-    // Pieces within PIPE_BUF, cut after a newline, reach a pipe whole.
-    const char *p = worker_text.data();
-    size_t left = worker_text.size();
+// Pieces within PIPE_BUF, cut after a newline, reach a pipe whole.
+void write_lines(const char *p, size_t left) {
     while (left > 0) {
         size_t piece = left;
         if (piece > PIPE_BUF) {
@@ -111,16 +97,48 @@ void publish_worker_output() {
         p += piece;
         left -= piece;
     }
-    worker_text.clear();
+}
+
+ssize_t write_worker(void *cookie, const char *data, size_t size) {
+    std::string &pending = static_cast<WorkerOutput *>(cookie)->pending;
+    pending.append(data, size);
+    const size_t last_newline = pending.rfind('\n');
+    if (last_newline != std::string::npos) {
+        write_lines(pending.data(), last_newline + 1);
+        pending.erase(0, last_newline + 1);
+    }
+    return static_cast<ssize_t>(size);
+}
+
+int close_worker(void *cookie) {
+    auto *output = static_cast<WorkerOutput *>(cookie);
+    write_lines(output->pending.data(), output->pending.size());
+    delete output;
+    return 0;
+}
+
+}  // namespace
+
+FILE *open_worker_output() {
+    cookie_io_functions_t io{};
+    io.write = write_worker;
+    io.close = close_worker;
+    auto *output = new WorkerOutput;
+    worker_stream = fopencookie(output, "w", io);
+    if (worker_stream == nullptr) delete output;
+    return worker_stream;
+}
+
+FILE *worker_output() { return worker_stream; }
+
+void publish_worker_output() {
+    if (worker_stream != nullptr) fflush(worker_stream);
 }
 
 void close_worker_output() {
     if (worker_stream == nullptr) return;
-    publish_worker_output();
     fclose(worker_stream);
     worker_stream = nullptr;
-    worker_text.clear();
-    worker_text.shrink_to_fit();
 }
 
 }  // namespace test_t

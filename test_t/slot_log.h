@@ -26,11 +26,11 @@ FILE *open_slot_log(SlotLog &log, const char *name);
 void close_slot_log(SlotLog &log, FILE *stream);
 
 // In a run that is not ordered, workers share standard output. Each one
-// keeps its lines in a buffer of its own and hands them to the descriptor
-// before every body, so that the workers do not wait on the lock of one
-// stdio stream. open_worker_output gives the calling worker's stream;
-// publish_worker_output writes out what it holds, in pieces that end at
-// a newline; close_worker_output publishes and closes it.
+// writes its lines through a stream of its own, handed to the descriptor
+// in whole lines before every body, so that the workers do not wait on
+// the lock of one stdio stream. open_worker_output gives the calling
+// worker's stream; publish_worker_output writes out what it holds;
+// close_worker_output publishes and closes it.
 FILE *open_worker_output();
 void publish_worker_output();
 void close_worker_output();

@@ -255,6 +255,21 @@ def foreign_thread(check, source_dir, program):
     p.check_logs(check, "-p 2 -o -u", result.files, found, 2, ordered=True)
 
 
+def exit_in_body(check, source_dir, program):
+    # One worker, so the order of the lines is known; standard output is a
+    # pipe, where each worker's lines are buffered by the framework.
+    for argv in ([program, "-p", "1", "-u"], [program, "-p", "2", "-u"]):
+        what = " ".join(argv[1:])
+        result = run(argv)
+        check.true("%s: exit status %s, expected 3" % (what, result.status), result.status == 3)
+        out = result.stdout
+        for line in ("printed by the first test\n", "printed just before exit\n"):
+            check.true("%s: %r missing from standard output:\n%s" % (what, line, out), line in out)
+        if argv[2] == "1":
+            check.true("%s: lines out of order:\n%s" % (what, out),
+                       out.find("====== RUN TEST(exits)") < out.find("printed just before exit"))
+
+
 # ---- no test, the bar's width ----
 
 def no_test(check, source_dir, program):
@@ -398,7 +413,7 @@ def invalid_values(check, source_dir, program):
 CASES = {f.__name__: f for f in (mixed, removed_cwd, save_is_directory, save_file_full,
                                  file_size_limit,
                                  foreign_thread, no_test, bar_width, then_sequential,
-                                 threads_not_started, invalid_values)}
+                                 threads_not_started, invalid_values, exit_in_body)}
 
 
 def main():
