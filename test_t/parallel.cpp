@@ -86,12 +86,28 @@ void release_tables() {
     thread_test_failed_l = nullptr;
 }
 
+// Whether the tables of a run fit in the machine's memory; a worker count
+// beyond that is refused before anything is allocated.
+bool tables_fit(size_t slots, size_t tests) {
+    const size_t per_slot = sizeof(FILE *) + sizeof(char *) + name_size + sizeof(pthread_t) +
+                            sizeof(SlotLog) + sizeof(std::atomic<bool>) + 3 * sizeof(uint64_t) +
+                            sizeof(pthread_t) + sizeof(int64_t);
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page_size <= 0) return true;  // unknown: let the allocator decide
+    const uint64_t memory = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
+    if (slots > memory / per_slot) return false;
+    const uint64_t bytes = slots * per_slot;
+    return tests <= (memory - bytes) / (2 * sizeof(uint64_t));
+}
+
 // Creates every table; false when one cannot be had (the counts are
 // checked by calloc, so no size computation overflows).
 bool allocate_tables(int64_t workers) {
     if (workers < 1 || static_cast<uint64_t>(workers) >= SIZE_MAX / name_size) return false;
     const size_t slots = static_cast<size_t>(workers) + 1;
     const size_t tests = count_tests > 0 ? static_cast<size_t>(count_tests) : 1;
+    if (!tables_fit(slots, tests)) return false;
     f_ou_th = static_cast<FILE **>(calloc(slots, sizeof(FILE *)));
     log_name_file_thrd = static_cast<char **>(calloc(slots, sizeof(char *)));
     name_buffers = static_cast<char *>(calloc(slots, name_size));
