@@ -52,6 +52,9 @@ void clear_all_func(func_node **head) {
 }
 
 void purge_tests(void) {
+    // A body that ends the program during a parallel run leaves workers
+    // that may still read the list: the process ends without releasing it.
+    if (test_t::parallel_run_active.load(std::memory_order_acquire)) return;
     func_node *head = f_beging;
     clear_all_func(&head);
     f_beging = nullptr;
