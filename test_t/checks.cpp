@@ -46,17 +46,6 @@ bool compare_check(V first, V second, Holds holds) {
 
 }  // namespace
 
-void count_exception_failure(const char *label) {
-    if (parallel_run_active.load(std::memory_order_acquire) && count_fail_test != nullptr) {
-        const int64_t n = extract_num__f(label);
-        if (n >= 0 && static_cast<uint64_t>(n) < count_tests) {
-            ++count_fail_test[n];
-            return;
-        }
-    }
-    count_plain(false);
-}
-
 }  // namespace test_t
 
 bool expected_true_f(bool flag) { return test_t::count_plain(flag); }

@@ -71,13 +71,7 @@ bool compare_form(bool passed, V first, V second, char *(*to_text)(V), const cha
 void test_t_print_report(const char *format, ...) {
     va_list args;
     va_start(args, format);
-    if (test_t::junit::capturing()) {
-        va_list copy;
-        va_copy(copy, args);
-        test_t::junit::capture(test_t::format_text(format, copy));
-        va_end(copy);
-    }
-    vfprintf(test_t::report_stream(), format, args);
+    test_t::report_vline(format, format, args);  // free text has no coloured form
     va_end(args);
 }
 

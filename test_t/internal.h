@@ -35,6 +35,9 @@ extern thread_local int64_t current_slot;
 extern thread_local int64_t current_test;
 
 // ---- report: the one place that picks stream, colour and time unit ----
+// The calling thread's slot in the parallel run under way (-1 for a
+// thread that owns none), looked up once per thread.
+int64_t calling_slot();
 FILE *report_stream();
 // Prints one line, the plain or the coloured format by the colour rule,
 // as one formatted write on the report stream.
@@ -60,8 +63,6 @@ struct timespec now();
 bool run_body(void (*body)(void), const char *label);
 // Runs one test with its RUN and closing lines, on the calling thread.
 void execute_node(const func_node *node);
-// Where a failed check that the body did not make goes: an exception.
-void count_exception_failure(const char *label);
 
 // ---- options that are not in the C API ----
 // argc/argv as given to parse_options, for the usage text of an invalid

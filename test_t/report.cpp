@@ -8,17 +8,18 @@
 
 namespace test_t {
 
+int64_t calling_slot() {
+    if (current_slot == unknown_slot) current_slot = id_of_thread_executed();
+    return current_slot;
+}
+
 FILE *report_stream() {
     if (!parallel_run_active.load(std::memory_order_acquire)) return stdout;
     if (!ordered) {
         FILE *own = worker_output();
         return own != nullptr ? own : stdout;
     }
-    int64_t slot = current_slot;
-    if (slot == unknown_slot) {
-        slot = id_of_thread_executed();
-        current_slot = slot;
-    }
+    const int64_t slot = calling_slot();
     // A thread that owns no slot has no log: its lines go to standard output.
     if (slot < 0 || slot > parallel_nb || f_ou_th == nullptr || f_ou_th[slot] == nullptr)
         return stdout;

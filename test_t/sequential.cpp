@@ -17,7 +17,7 @@ failed_node *failed_l = nullptr;
 namespace test_t {
 
 bool run_body(void (*body)(void), const char *label) {
-    const char *what = nullptr;
+    std::string what;
     try {
         body();
         return true;
@@ -25,15 +25,14 @@ bool run_body(void (*body)(void), const char *label) {
         throw;  // thread cancellation must go on unwinding
     } catch (const std::exception &e) {
         what = e.what();
-        junit::add_failure(std::string("exception: ") + what);
-        report_line("===== EXCEPTION %s %s\n", TEST_T_FAIL "===== EXCEPTION %s %s\n" TEST_T_RESET,
-                    label, what);
     } catch (...) {
-        junit::add_failure("exception: unknown exception");
-        report_line("===== EXCEPTION %s %s\n", TEST_T_FAIL "===== EXCEPTION %s %s\n" TEST_T_RESET,
-                    label, "unknown exception");
+        what = "unknown exception";
     }
-    count_exception_failure(label);
+    junit::add_failure("exception: " + what);
+    report_line("===== EXCEPTION %s %s\n", TEST_T_FAIL "===== EXCEPTION %s %s\n" TEST_T_RESET,
+                label, what.c_str());
+    // One failed check of the test, counted where its checks count.
+    expected_false_f_name(true, label);
     return false;
 }
 
@@ -72,11 +71,8 @@ void append_failed_list(failed_node **head, const char *label) {
 }
 
 void list_failed_test(failed_node *first) {
-    int64_t slot = -1;
-    if (test_t::parallel_run_active.load(std::memory_order_acquire)) {
-        slot = test_t::current_slot;
-        if (slot == test_t::unknown_slot) slot = id_of_thread_executed();
-    }
+    const int64_t slot =
+        test_t::parallel_run_active.load(std::memory_order_acquire) ? test_t::calling_slot() : -1;
     const bool on_worker = slot >= 0 && slot < parallel_nb;
     for (failed_node *node = first; node != nullptr; node = node->next) {
         if (on_worker)
