@@ -132,9 +132,9 @@ bool allocate_tables(int64_t workers) {
     return true;
 }
 
-void write_all(FILE *to, const std::string &text, bool &complete) {
-    if (to == nullptr) return;
-    if (!text.empty() && fwrite(text.data(), 1, text.size(), to) != text.size()) complete = false;
+// False when `to` took less than the whole text.
+bool write_all(FILE *to, const std::string &text) {
+    return to == nullptr || text.empty() || fwrite(text.data(), 1, text.size(), to) == text.size();
 }
 
 }  // namespace
@@ -170,13 +170,12 @@ void final_parallel_test_(void) {
             fprintf(stderr, "test_t: cannot open save file '%s': %s\n", savelog, strerror(errno));
     }
     bool save_complete = savelog == nullptr || save != nullptr;
-    bool stdout_complete = true;
     fflush(stdout);
     for (int64_t i = 0; i <= n; ++i) {
         close_slot_log(slot_logs[i], f_ou_th[i]);
         f_ou_th[i] = nullptr;
-        write_all(stdout, slot_logs[i].kept, stdout_complete);
-        write_all(save, slot_logs[i].kept, save_complete);
+        write_all(stdout, slot_logs[i].kept);
+        if (!write_all(save, slot_logs[i].kept)) save_complete = false;
     }
     fflush(stdout);
     if (save != nullptr) {
