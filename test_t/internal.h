@@ -65,10 +65,6 @@ bool run_body(void (*body)(void), const char *label);
 void execute_node(const func_node *node);
 
 // ---- options that are not in the C API ----
-// argc/argv as given to parse_options, for the usage text of an invalid
-// value found later.
-extern int saved_argc;
-extern char **saved_argv;
 // The options that are not in the C API: --list, --filter, --exit-status
 // and --junit.
 extern bool list_tests;

@@ -94,8 +94,6 @@ void prepare() {
         position_of[node->label] = position++;
 }
 
-bool enabled() { return on; }
-
 void begin_case(const char *label) {
     if (!on) return;
     current = case_of(label);

@@ -12,7 +12,6 @@ namespace junit {
 
 // Makes one record per registered test; from then on the runners fill them.
 void prepare();
-bool enabled();
 // A test's report lines between these two calls are its system-out.
 void begin_case(const char *label);
 void end_case(const char *label, const struct timespec &start, const struct timespec &end,

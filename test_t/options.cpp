@@ -21,8 +21,10 @@ bool progress = false;
 
 namespace test_t {
 
-int saved_argc = 0;
-char **saved_argv = nullptr;
+// argc/argv as given to parse_options, for the usage text of an invalid
+// value found later.
+static int saved_argc = 0;
+static char **saved_argv = nullptr;
 bool list_tests = false;
 char *filter_patterns = nullptr;
 bool exit_status = false;
