@@ -37,19 +37,10 @@ if(_test_t_type STREQUAL "STATIC_LIBRARY")
 endif()
 
 # The headers include each other by plain quoted names, which resolve from
-# the one folder they share; users write #include <test_t/test_t.h>. The
-# headers generated at configure time (the typed forms) go along.
-file(GLOB _test_t_generated_headers ${PROJECT_BINARY_DIR}/generated/*.h)
-install(FILES
-    ${PROJECT_SOURCE_DIR}/test_t/test_t.h
-    ${PROJECT_SOURCE_DIR}/test_t/test_t_api.h
-    ${PROJECT_SOURCE_DIR}/test_t/generic_forms.h
-    ${_test_t_generated_headers}
-    ${PROJECT_SOURCE_DIR}/lib/tools_t.h
-    ${PROJECT_SOURCE_DIR}/lib/permutation_t.h
-    ${PROJECT_SOURCE_DIR}/lib/set_theoric_t.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/test_t)
-unset(_test_t_generated_headers)
+# the one folder they share; users write #include <test_t/test_t.h>.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/test_t
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  FILES_MATCHING PATTERN "*.h")
 
 install(TARGETS test_t test_t_main
   EXPORT test_tTargets
