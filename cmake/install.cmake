@@ -15,7 +15,7 @@ set(TEST_T_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/test_t"
 
 # A main that hands the command line to the framework; static whatever
 # BUILD_SHARED_LIBS says, since a main has no business in a shared object.
-add_library(test_t_main STATIC ${PROJECT_SOURCE_DIR}/test_t/test_t_main.cpp)
+add_library(test_t_main STATIC ${PROJECT_SOURCE_DIR}/test_t/main/test_t_main.cpp)
 add_library(test_t::main ALIAS test_t_main)
 target_link_libraries(test_t_main PUBLIC test_t)
 set_target_properties(test_t_main PROPERTIES EXPORT_NAME main)

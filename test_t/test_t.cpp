@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "internal.h"
-#include "junit.h"
+#include "report/junit.h"
 
 func_node *f_beging = nullptr;
 uint64_t count_tests = 0;

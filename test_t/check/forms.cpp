@@ -6,7 +6,7 @@
 #include <string>
 
 #include "internal.h"
-#include "junit.h"
+#include "report/junit.h"
 
 namespace test_t {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "internal.h"
-#include "junit.h"
-#include "slot_log.h"
+#include "report/junit.h"
+#include "report/slot_log.h"
 
 FILE **f_ou_th = nullptr;
 char **log_name_file_thrd = nullptr;

@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "internal.h"
-#include "junit.h"
+#include "report/junit.h"
 
 uint64_t count_pass_local = 0;
 uint64_t count_fail_local = 0;

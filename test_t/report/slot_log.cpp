@@ -1,4 +1,4 @@
-#include "slot_log.h"
+#include "report/slot_log.h"
 
 #include <limits.h>
 #include <unistd.h>

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "internal.h"
-#include "junit.h"
-#include "slot_log.h"
+#include "report/junit.h"
+#include "report/slot_log.h"
 
 namespace test_t {
 
