@@ -1,17 +1,43 @@
-// The run list, the test numbers, the identity lookup and the entry point.
+// The run list, the test numbers and the identity lookup.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
-#include "internal.h"
-#include "report/junit.h"
+#include "core/number.h"
+#include "run/parallel/state.h"
+#include "test_t_api.h"
 
 func_node *f_beging = nullptr;
 uint64_t count_tests = 0;
 
+namespace {
+
+// A test's number is its position in the run list. A label of the TEST
+// form whose number is not the position (a program whose tests stand in
+// several files, whose declarations each count from 0; or a file that
+// used __COUNTER__ before its tests) is written anew with the position.
+char *label_at(const char *label, uint64_t position) {
+    static const char separator[] = "): test N\xC2\xB0 ";
+    const size_t size = strlen(label);
+    const int64_t number = extract_num__f(label);
+    if (number >= 0 && static_cast<uint64_t>(number) == position) return strdup(label);
+    if (strncmp(label, "TEST(", 5) != 0 || size == 0 || label[size - 1] != '|') return strdup(label);
+    const char *last = nullptr;
+    for (const char *at = strstr(label, separator); at != nullptr; at = strstr(at + 1, separator))
+        last = at;
+    if (last == nullptr) return strdup(label);
+    std::string text(label, static_cast<size_t>(last - label) + sizeof separator - 1);
+    text += std::to_string(position);
+    text += '|';
+    return strdup(text.c_str());
+}
+
+}  // namespace
+
 void append_func(void (*func)(void), const char *label) {
     static func_node *f_static = nullptr;
     func_node *node = static_cast<func_node *>(malloc(sizeof(func_node)));
-    node->label = strdup(label);
+    node->label = label_at(label, count_tests);
     node->func = func;
     node->next = nullptr;
     if (f_beging == nullptr) {
@@ -72,63 +98,4 @@ int64_t id_of_thread_executed(void) {
     fprintf(stderr, "%s:%d:%s(): something wrong on %s\n", __FILE__, __LINE__,
             "id_of_thread_executed", "id_of_thread_executed");
     return -1;
-}
-
-namespace {
-
-void list_all_tests() {
-    for (const func_node *node = f_beging; node != nullptr; node = node->next)
-        printf("%ld\t%s\n", static_cast<long>(extract_num__f(node->label)),
-               test_t::test_name(node->label).c_str());
-}
-
-// Test numbers count the TEST declarations of one file: a program whose
-// tests stand in several files has numbers that are not positions.
-bool numbers_are_positions() {
-    int64_t position = 0;
-    for (const func_node *node = f_beging; node != nullptr; node = node->next, ++position) {
-        if (extract_num__f(node->label) != position) {
-            fprintf(stderr,
-                    "test_t: the test at position %ld is labelled '%s': all TEST declarations of "
-                    "a program belong in one source file%s\n",
-                    static_cast<long>(position), node->label,
-                    is_parallel_nb ? "; running sequentially" : "");
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
-void run_all_tests_args(int argc, char **argv) {
-    parse_options(argc, argv);
-    if (help) usage(argc, argv);
-    if (test_t::list_tests) {
-        list_all_tests();
-        return;
-    }
-    const bool dense = numbers_are_positions();
-    bool none_selected = false;
-    if (test_t::filter_patterns != nullptr) {
-        test_t::set_filter(test_t::filter_patterns);
-        if (test_t::count_selected() == 0) {
-            fprintf(stderr, "test_t: the filter '%s' selects no test\n", test_t::filter_patterns);
-            none_selected = true;
-        }
-    }
-    if (test_t::junit_path != nullptr) test_t::junit::prepare();
-    const struct timespec start = test_t::now();
-    if (is_parallel_nb && dense)
-        run_all_tests_parallel(parallel_nb);
-    else
-        run_all_tests();
-    const struct timespec end = test_t::now();
-    if (test_t::junit_path != nullptr)
-        test_t::junit::write(test_t::junit_path, argc > 0 ? argv[0] : nullptr,
-                             diff_timespec_seconds(end, start));
-    if (test_t::exit_status) {
-        fflush(stdout);
-        exit(count_fail_global != 0 || none_selected ? 1 : 0);
-    }
 }

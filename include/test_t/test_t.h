@@ -10,15 +10,18 @@
 /* ---- declaration ----
  * TEST(name) { body } defines the body TEST_<name>____<n> and a start-up
  * function that appends it to the run list before main, in declaration
- * order; n counts the TEST declarations of the file from 0. */
+ * order; n counts the TEST declarations of the file from 0. Both have
+ * internal linkage, so that two files may each declare a test of the same
+ * name. A test's number is its position in the run list. */
 #define TEST(name) TEST_T_DECLARE_(name, __COUNTER__)
 #define TEST_T_DECLARE_(name, n) TEST_T_DECLARE_N_(name, n)
 #define TEST_T_DECLARE_N_(name, n)                                                \
-    void TEST_##name##____##n(void);                                              \
-    __attribute__((constructor)) void append_test_##name##_##n(void) {           \
+    static void TEST_##name##____##n(void);                                       \
+    static void append_test_##name##_##n(void) __attribute__((constructor));      \
+    static void append_test_##name##_##n(void) {                                  \
         append_func(TEST_##name##____##n, "TEST(" #name "): test N\xC2\xB0 " #n "|"); \
     }                                                                             \
-    void TEST_##name##____##n(void)
+    static void TEST_##name##____##n(void)
 
 /* ---- truth forms ---- */
 #define TEST_T_TRUTH_FORM_(expected, condition, text, on_failure)                   \

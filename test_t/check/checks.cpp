@@ -1,67 +1,62 @@
-// The check functions: decide one check and raise exactly one counter.
-#include <pthread.h>
+// The check functions: decide one check and count it exactly once.
+#include "check/counting.h"
 
-#include "internal.h"
+#include <cstdio>
+
+#include "check/decide.h"
+#include "core/run_table.h"
+#include "run/parallel/state.h"
 
 namespace test_t {
 
-void raise_counter(uint64_t &counter, pthread_mutex_t &mutex) {
-    // The mutexes exist only while a parallel run is under way.
-    if (parallel_run_active.load(std::memory_order_acquire)) {
-        pthread_mutex_lock(&mutex);
-        ++counter;
-        pthread_mutex_unlock(&mutex);
-    } else {
-        ++counter;
-    }
-}
+std::atomic<bool> uncounted_check{false};
 
 namespace {
 
-bool count_plain(bool passed) {
-    if (passed)
-        raise_counter(count_pass_local, mut_count_pass_local);
+void say_uncounted(const char *file, int line) {
+    thread_local bool said = false;
+    uncounted_check.store(true, std::memory_order_relaxed);
+    if (said) return;
+    said = true;
+    if (file != nullptr)
+        fprintf(stderr, "test_t: the check at %s:%d ran on a thread that runs no test; it counts for none\n",
+                file, line);
     else
-        raise_counter(count_fail_local, mut_count_fail_local);
-    return passed;
-}
-
-// Counts into the per-test entries of the test named by the body name;
-// a number that names no test counts for the test the calling worker
-// runs, and outside a parallel run into the plain counters.
-bool count_named(bool passed, const char *name) {
-    int64_t n = extract_num__f(name);
-    const bool running = parallel_run_active.load(std::memory_order_acquire) &&
-                         count_pass_test != nullptr;
-    if (running && (n < 0 || static_cast<uint64_t>(n) >= count_tests)) n = current_test;
-    if (!running || n < 0 || static_cast<uint64_t>(n) >= count_tests) return count_plain(passed);
-    ++(passed ? count_pass_test : count_fail_test)[n];
-    return passed;
-}
-
-template <int (*compare)(const void *, const void *), typename V, typename Holds>
-bool compare_check(V first, V second, Holds holds) {
-    return holds(compare(&first, &second));
+        fprintf(stderr, "test_t: a check ran on a thread that runs no test; it counts for none\n");
 }
 
 }  // namespace
 
+bool count_check(bool passed, const char *file, int line) {
+    if (parallel_run_active.load(std::memory_order_acquire)) {
+        const Entry *entry = running_entry;
+        if (entry == nullptr) {
+            say_uncounted(file, line);
+            return passed;
+        }
+        // The entry belongs to the one worker running it: no lock.
+        ++(passed ? count_pass_test : count_fail_test)[entry->number];
+        return passed;
+    }
+    ++(passed ? count_pass_local : count_fail_local);
+    return passed;
+}
+
 }  // namespace test_t
 
-bool expected_true_f(bool flag) { return test_t::count_plain(flag); }
-bool expected_false_f(bool flag) { return test_t::count_plain(!flag); }
-bool expected_true_f_name(bool flag, const char *name) { return test_t::count_named(flag, name); }
-bool expected_false_f_name(bool flag, const char *name) { return test_t::count_named(!flag, name); }
+// The named forms keep their signature; the test they count for is the
+// running one, whatever the name says.
+bool expected_true_f(bool flag) { return test_t::count_check(flag); }
+bool expected_false_f(bool flag) { return test_t::count_check(!flag); }
+bool expected_true_f_name(bool flag, const char *) { return test_t::count_check(flag); }
+bool expected_false_f_name(bool flag, const char *) { return test_t::count_check(!flag); }
 
-#define TEST_T_DEFINE_CHECK(OP, text, op, T, type)                                   \
-    bool expected_##OP##_TYPE_##T(type first, type second) {                         \
-        return test_t::count_plain(test_t::compare_check<COMPARE_N_TYPE_##T>(        \
-            first, second, [](int r) { return r op 0; }));                           \
-    }                                                                                \
-    bool expected_##OP##_name_TYPE_##T(type first, type second, const char *name) { \
-        return test_t::count_named(test_t::compare_check<COMPARE_N_TYPE_##T>(        \
-                                       first, second, [](int r) { return r op 0; }), \
-                                   name);                                            \
+#define TEST_T_DEFINE_CHECK(OP, text, op, T, type)                                       \
+    bool expected_##OP##_TYPE_##T(type first, type second) {                             \
+        return test_t::count_check(test_t::holds_##OP(COMPARE_N_TYPE_##T(&first, &second))); \
+    }                                                                                    \
+    bool expected_##OP##_name_TYPE_##T(type first, type second, const char *) {          \
+        return expected_##OP##_TYPE_##T(first, second);                                  \
     }
 #define TEST_T_DEFINE_CHECKS_OF_TYPE(T, type) TEST_T_FOR_EACH_OP(TEST_T_DEFINE_CHECK, T, type)
 TEST_T_FOR_EACH_TYPE(TEST_T_DEFINE_CHECKS_OF_TYPE)

@@ -1,38 +1,53 @@
-// What the assertion forms print: pass lines, failure messages, skips and
-// free text. The forms themselves only capture the operands, their texts
-// and the place, and call these.
+// What the assertion forms report: pass lines, failure messages, skips and
+// free text. The forms only capture the operands, their texts and the
+// place, and call these.
+#include "check/forms.h"
+
 #include <cstdarg>
 #include <cstdlib>
 #include <string>
 
-#include "internal.h"
-#include "report/junit.h"
+#include "check/counting.h"
+#include "check/decide.h"
+#include "core/run_table.h"
+#include "report/console.h"
+#include "report/events.h"
 
 namespace test_t {
+
+void keep_failure(const std::string &message) {
+    Entry *entry = running_entry;
+    if (keep_failures && entry != nullptr) entry->failures.push_back(message);
+}
+
+bool report_counted(bool passed, const char *func, const std::string &failure_message) {
+    if (passed) {
+        emit_check_passed(func);
+        return true;
+    }
+    keep_failure(failure_message);
+    emit_check_failed(CheckFailed{func, failure_message});
+    return false;
+}
+
+bool report_check(bool passed, const char *file, int line, const char *func,
+                  const std::string &failure_message) {
+    return report_counted(count_check(passed, file, line), func, failure_message);
+}
+
+bool report_check(bool passed, const char *func, const std::string &failure_message) {
+    return report_check(passed, nullptr, 0, func, failure_message);
+}
+
 namespace {
 
-void pass_line(const char *func) {
-    report_line("---------- 1 test passed from %s \n\n",
-                TEST_T_PASS "----------" TEST_T_RESET " 1 test passed from %s \n\n", func);
-}
-
-void failed_line(const char *func) {
-    report_line("---------- 1 test failed from %s \n",
-                TEST_T_FAIL "----------" TEST_T_RESET " 1 test failed from %s \n", func);
-}
-
+std::string text_of(const char *format, ...) __attribute__((format(printf, 1, 2)));
 std::string text_of(const char *format, ...) {
     va_list args;
     va_start(args, format);
     std::string text = format_text(format, args);
     va_end(args);
     return text;
-}
-
-// A failure message has no coloured form; the JUnit report keeps it too.
-void failure_message(const std::string &message) {
-    report_text(message.c_str(), message.c_str());
-    junit::add_failure(message);
 }
 
 template <typename V>
@@ -50,19 +65,15 @@ template <typename V>
 bool compare_form(bool passed, V first, V second, char *(*to_text)(V), const char *op_text,
                   const char *first_text, const char *second_text, const char *file, int line,
                   const char *func) {
-    if (passed) {
-        pass_line(func);
-        return true;
-    }
+    passed = count_check(passed, file, line);
+    if (passed) return report_counted(true, func, std::string());
     const std::string first_value = value_text(first, to_text);
     const std::string second_value = value_text(second, to_text);
-    const std::string message =
+    return report_counted(
+        false, func,
         text_of("%s:%d:%s(): Failure\nExpected: (%s) %s (%s) :\n Value of %s: %s \n Value of %s: %s\n\n",
                 file, line, func, first_text, op_text, second_text, first_text,
-                first_value.c_str(), second_text, second_value.c_str());
-    failure_message(message);
-    failed_line(func);
-    return false;
+                first_value.c_str(), second_text, second_value.c_str()));
 }
 
 }  // namespace
@@ -71,45 +82,46 @@ bool compare_form(bool passed, V first, V second, char *(*to_text)(V), const cha
 void test_t_print_report(const char *format, ...) {
     va_list args;
     va_start(args, format);
-    test_t::report_vline(format, format, args);  // free text has no coloured form
+    char small[512];
+    va_list copy;
+    va_copy(copy, args);
+    const int size = vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (size >= 0 && static_cast<size_t>(size) < sizeof small) {
+        test_t::emit_text(small, static_cast<size_t>(size));
+    } else if (size > 0) {
+        const std::string text = test_t::format_text(format, args);
+        test_t::emit_text(text.data(), text.size());
+    }
     va_end(args);
 }
 
-void test_t_skip(const char *plain_banner, const char *coloured_banner, const char *file, int line,
+// The coloured banner is derived from the plain one.
+void test_t_skip(const char *plain_banner, const char *, const char *file, int line,
                  const char *func) {
-    test_t::report_text(plain_banner, coloured_banner);
-    test_t::junit::mark_skipped();
-    test_t::report_line("%s:%d:%s(): %s\n\n", "%s:%d:%s(): %s\n\n", file, line, func, " Skiped");
+    if (test_t::running_entry != nullptr) test_t::running_entry->skipped = true;
+    test_t::emit_skipped(test_t::Skipped{plain_banner, file, line, func});
 }
 
 bool test_t_check_true(bool expected, bool flag, const char *text, const char *file, int line,
                        const char *func) {
-    bool passed;
-    if (is_parallel_nb)
-        passed = expected ? expected_true_f_name(flag, func) : expected_false_f_name(flag, func);
-    else
-        passed = expected ? expected_true_f(flag) : expected_false_f(flag);
-    if (passed) {
-        test_t::pass_line(func);
-        return true;
-    }
+    const bool passed = test_t::count_check(flag == expected, file, line);
+    if (passed) return test_t::report_counted(true, func, std::string());
     const char *actual = expected ? "false" : "true";
     const char *wanted = expected ? "true" : "false";
-    test_t::failure_message(test_t::text_of(
-        "%s:%d:%s(): Failure\nValue of: %s\nActual: %s\nExpected: %s\n\n", file, line, func, text,
-        actual, wanted));
-    test_t::failed_line(func);
-    return false;
+    return test_t::report_counted(
+        false, func,
+        test_t::text_of("%s:%d:%s(): Failure\nValue of: %s\nActual: %s\nExpected: %s\n\n", file,
+                        line, func, text, actual, wanted));
 }
 
-#define TEST_T_DEFINE_FORM_BODY(OP, text, op, T, type)                                            \
-    bool test_t_check_##OP##_TYPE_##T(type first, type second, const char *first_text,            \
-                                      const char *second_text, const char *file, int line,        \
-                                      const char *func) {                                         \
-        const bool passed = is_parallel_nb ? expected_##OP##_name_TYPE_##T(first, second, func)   \
-                                           : expected_##OP##_TYPE_##T(first, second);             \
-        return test_t::compare_form<type>(passed, first, second, TYPE_##T##_TO_STR, text,         \
-                                          first_text, second_text, file, line, func);             \
+#define TEST_T_DEFINE_FORM_BODY(OP, text, op, T, type)                                          \
+    bool test_t_check_##OP##_TYPE_##T(type first, type second, const char *first_text,          \
+                                      const char *second_text, const char *file, int line,      \
+                                      const char *func) {                                       \
+        return test_t::compare_form<type>(                                                      \
+            test_t::holds_##OP(COMPARE_N_TYPE_##T(&first, &second)), first, second,             \
+            TYPE_##T##_TO_STR, text, first_text, second_text, file, line, func);                \
     }
 #define TEST_T_DEFINE_TEXT_FORM_BODY(OP, text, op, ...)                                        \
     bool test_t_check_text_##OP(const char *first, const char *second, const char *first_text, \

@@ -1,18 +1,19 @@
 // Which registered tests a run takes: all of them, or those that the
 // --filter patterns select.
-#include <cstring>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
-#include "internal.h"
+#include "core/filter.h"
+
+#include "core/run_table.h"
 
 namespace test_t {
 namespace {
 
 bool filtering = false;
-std::unordered_set<const func_node *> excluded;
-uint64_t selected_count = 0;
+// Heap-held, so that nothing needs constructing before main.
+std::vector<std::string> &positive = *new std::vector<std::string>;
+std::vector<std::string> &negative = *new std::vector<std::string>;
 
 // Glob match with * and ?, iterative with one backtrack point.
 bool glob_match(const char *pattern, const char *text) {
@@ -56,7 +57,7 @@ std::vector<std::string> split(const std::string &text) {
 }
 
 // A plain number names a test number; anything else is a glob on the name.
-bool matches_any(const std::vector<std::string> &patterns, const std::string &name, int64_t number) {
+bool matches_any(const std::vector<std::string> &patterns, const std::string &name, uint64_t number) {
     for (const std::string &pattern : patterns) {
         if (is_number(pattern) ? pattern == std::to_string(number)
                                : glob_match(pattern.c_str(), name.c_str()))
@@ -67,40 +68,24 @@ bool matches_any(const std::vector<std::string> &patterns, const std::string &na
 
 }  // namespace
 
-std::string test_name(const char *label) {
-    // "TEST(" name "): test N° n|"
-    const char *begin = label + (strncmp(label, "TEST(", 5) == 0 ? 5 : 0);
-    const char *end = strstr(begin, "): test N\xC2\xB0 ");
-    const char *last = end;
-    while (end != nullptr) {  // a name may itself hold the separator: take the last
-        last = end;
-        end = strstr(end + 1, "): test N\xC2\xB0 ");
-    }
-    return last != nullptr ? std::string(begin, last) : std::string(label);
-}
-
 void set_filter(const char *patterns) {
-    filtering = true;
-    excluded.clear();
     const std::string all = patterns != nullptr ? patterns : "";
     const size_t dash = all.find('-');
-    const std::vector<std::string> positive = split(all.substr(0, dash));
-    const std::vector<std::string> negative =
-        dash == std::string::npos ? std::vector<std::string>{} : split(all.substr(dash + 1));
-    selected_count = 0;
-    for (const func_node *node = f_beging; node != nullptr; node = node->next) {
-        const std::string name = test_name(node->label);
-        const int64_t number = extract_num__f(node->label);
-        const bool in = positive.empty() || matches_any(positive, name, number);
-        if (in && !matches_any(negative, name, number))
-            ++selected_count;
-        else
-            excluded.insert(node);
-    }
+    positive = split(all.substr(0, dash));
+    negative = dash == std::string::npos ? std::vector<std::string>{} : split(all.substr(dash + 1));
+    filtering = true;
 }
 
-bool is_selected(const func_node *node) { return !filtering || excluded.count(node) == 0; }
+bool filter_active() { return filtering; }
 
-uint64_t count_selected() { return filtering ? selected_count : count_tests; }
+bool filter_selects(const std::string &name, uint64_t number) {
+    const bool in = positive.empty() || matches_any(positive, name, number);
+    return in && !matches_any(negative, name, number);
+}
+
+bool is_selected(const func_node *node) {
+    const Entry *entry = entry_of(node);
+    return entry != nullptr && entry->selected;
+}
 
 }  // namespace test_t

@@ -2,7 +2,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "internal.h"
+#include "core/options.h"
+
+#include "core/number.h"
+#include "test_t_api.h"
 
 bool help = false;
 bool some_thing_wrong = false;

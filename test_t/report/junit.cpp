@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
+#include <string>
 #include <vector>
 
-#include "internal.h"
+#include "core/run_table.h"
+#include "report/console.h"
+#include "report/events.h"
+#include "run/parallel/merge.h"
 
 namespace test_t {
 namespace junit {
@@ -20,16 +23,6 @@ struct Case {
     std::vector<std::string> failures;
     std::string out;
 };
-
-bool on = false;
-std::vector<Case> cases;                                // by position in the run list
-std::unordered_map<const char *, size_t> position_of;  // label pointer -> position
-thread_local Case *current = nullptr;
-
-Case *case_of(const char *label) {
-    const auto found = position_of.find(label);
-    return found == position_of.end() ? nullptr : &cases[found->second];
-}
 
 // XML text: markup characters escaped, control characters (which XML 1.0
 // cannot hold at all) and bytes that are not UTF-8 shown as U+FFFD.
@@ -83,50 +76,8 @@ std::string escape(const std::string &text) {
 
 std::string first_line(const std::string &text) { return text.substr(0, text.find('\n')); }
 
-}  // namespace
-
-void prepare() {
-    on = true;
-    cases.assign(static_cast<size_t>(count_tests), Case{});
-    position_of.clear();
-    size_t position = 0;
-    for (const func_node *node = f_beging; node != nullptr; node = node->next)
-        position_of[node->label] = position++;
-}
-
-void begin_case(const char *label) {
-    if (!on) return;
-    current = case_of(label);
-    if (current != nullptr) *current = Case{};
-}
-
-void end_case(const char *, const struct timespec &start, const struct timespec &end,
-              uint64_t failed_checks) {
-    if (!on || current == nullptr) return;
-    current->ran = true;
-    current->seconds = diff_timespec_seconds(end, start);
-    current->failed_checks = failed_checks;
-    if (failed_checks != 0 && current->failures.empty())
-        current->failures.push_back(std::to_string(failed_checks) + " checks failed");
-    current = nullptr;
-}
-
-void add_failure(const std::string &message) {
-    if (current != nullptr) current->failures.push_back(message);
-}
-
-void mark_skipped() {
-    if (current != nullptr) current->skipped = true;
-}
-
-bool capturing() { return current != nullptr; }
-
-void capture(const std::string &text) {
-    if (current != nullptr) current->out += text;
-}
-
-void write(const char *path, const char *program, double seconds) {
-    if (!on || path == nullptr) return;
+void write(const char *path, const char *program, double seconds, const std::vector<Case> &cases) {
+    if (path == nullptr) return;
     std::string suite = program != nullptr ? program : "test_t";
     const size_t slash = suite.rfind('/');
     if (slash != std::string::npos) suite = suite.substr(slash + 1);
@@ -150,11 +101,11 @@ void write(const char *path, const char *program, double seconds) {
              escape(suite).c_str(), static_cast<unsigned long>(tests),
              static_cast<unsigned long>(failures), static_cast<unsigned long>(skipped), seconds);
     xml += buffer;
-    size_t position = 0;
-    for (const func_node *node = f_beging; node != nullptr; node = node->next, ++position) {
+    for (size_t position = 0; position < cases.size(); ++position) {
         const Case &c = cases[position];
         if (!c.ran) continue;
-        const std::string name = test_name(node->label) + "." + std::to_string(extract_num__f(node->label));
+        const Entry &entry = entry_at(position);
+        const std::string name = entry.name + "." + std::to_string(entry.number);
         snprintf(buffer, sizeof buffer, "%.6f", c.seconds);
         xml += "    <testcase name=\"" + escape(name) + "\" classname=\"" + escape(suite) +
                "\" time=\"" + buffer + "\">\n";
@@ -173,13 +124,60 @@ void write(const char *path, const char *program, double seconds) {
     FILE *file = fopen(path, "w");
     if (file == nullptr) {
         fprintf(stderr, "test_t: cannot write JUnit report '%s': %s\n", path, strerror(errno));
+        report_undelivered = true;
         return;
     }
     const bool written = fwrite(xml.data(), 1, xml.size(), file) == xml.size();
     const int error = errno;
-    if (fclose(file) != 0 || !written)
+    if (fclose(file) != 0 || !written) {
+        report_undelivered = true;
         fprintf(stderr, "test_t: cannot write JUnit report '%s' in full: %s\n", path,
                 strerror(written ? errno : error));
+    }
+}
+
+// The cases by position in the run list; each is written by the one
+// thread that runs its test.
+struct JUnit final : Listener {
+    const char *path = nullptr;
+    std::vector<Case> cases;
+
+    void test_started(const TestStarted &e) override {
+        if (e.entry == nullptr || e.entry->number >= cases.size()) return;
+        Case &c = cases[e.entry->number];
+        c = Case{};
+        // The test's lines from here to its end are its output.
+        capture_lines(&c.out);
+    }
+    void test_ended(const TestEnded &e) override {
+        capture_lines(nullptr);
+        if (e.entry == nullptr || e.entry->number >= cases.size()) return;
+        Case &c = cases[e.entry->number];
+        c.ran = true;
+        c.seconds = diff_timespec_seconds(e.end, e.start);
+        c.failed_checks = e.failed;
+        c.skipped = e.entry->skipped;
+        c.failures.swap(e.entry->failures);
+        e.entry->failures.clear();
+        if (e.failed != 0 && c.failures.empty())
+            c.failures.push_back(std::to_string(e.failed) + " checks failed");
+    }
+    void report_ended(const ReportEnded &e) override { write(path, e.program, e.seconds, cases); }
+};
+
+JUnit *listener = nullptr;
+
+}  // namespace
+
+void start(const char *path) {
+    build_run_table();
+    if (listener == nullptr) {
+        listener = new JUnit;
+        if (!add_listener(listener)) return;
+    }
+    listener->path = path;
+    listener->cases.assign(table_size(), Case{});
+    keep_failures = true;
 }
 
 }  // namespace junit

@@ -4,35 +4,30 @@
 #include <string>
 #include <vector>
 
-#include "internal.h"
+#include "core/run_table.h"
+#include "run/parallel/state.h"
+#include "test_t_api.h"
 
 namespace {
 
-// Ranks of the selected tests by number, so that the bar counts only them.
+// The bar counts the selected tests in run order; it names the test at the
+// queue's cursor by its number.
 struct Selection {
-    std::vector<int64_t> rank;  // by test number, -1 when not selected
     uint64_t selected = 0;
-    int64_t highest = 0;
+    int64_t highest = 0;  // the number of the last test in run order
 };
 
 Selection selection() {
     Selection s;
-    s.rank.assign(static_cast<size_t>(count_tests), -1);
-    for (const func_node *node = f_beging; node != nullptr; node = node->next) {
-        if (!test_t::is_selected(node)) continue;
-        const int64_t n = extract_num__f(node->label);
-        if (n >= 0 && static_cast<uint64_t>(n) < count_tests) {
-            s.rank[n] = static_cast<int64_t>(s.selected);
-            s.highest = n;
-        }
-        ++s.selected;
-    }
+    const std::vector<size_t> &order = test_t::run_order();
+    s.selected = order.size();
+    if (!order.empty()) s.highest = static_cast<int64_t>(test_t::entry_at(order.back()).number);
     return s;
 }
 
-void draw(const Selection &s, int64_t b) {
-    const int64_t r = b >= 0 && static_cast<uint64_t>(b) < s.rank.size() && s.rank[b] >= 0 ? s.rank[b] : b;
-    const uint64_t shown = static_cast<uint64_t>(r) + 1;
+// `rank` is the index in run order of the test at the cursor, `b` its number.
+void draw(const Selection &s, int64_t rank, int64_t b) {
+    const uint64_t shown = static_cast<uint64_t>(rank) + 1;
     const uint64_t cells = width > 0 ? static_cast<uint64_t>(width) : 0;
     const uint64_t q = shown * cells / s.selected;
     std::string line = "\r[";
@@ -51,17 +46,23 @@ void draw(const Selection &s, int64_t b) {
 void progress_test_(int) {
     const Selection s = selection();
     if (s.selected == 0) return;  // nothing to show, and nothing to divide by
+    const std::vector<size_t> &order = test_t::run_order();
+    int64_t rank = 0;
     int64_t b = 0;
     int64_t drawn = -1;
     const struct timespec pause = {0, 2 * 1000 * 1000};
     for (;;) {
-        const func_node *p = current_fn.load(std::memory_order_acquire);
-        if (p != nullptr) b = extract_num__f(p->label);
-        if (p == nullptr || b != drawn) {
-            draw(s, b);
+        const size_t cursor = test_t::queue_cursor.load(std::memory_order_acquire);
+        const bool done = cursor >= order.size();
+        if (!done) {
+            rank = static_cast<int64_t>(cursor);
+            b = static_cast<int64_t>(test_t::entry_at(order[cursor]).number);
+        }
+        if (done || b != drawn) {
+            draw(s, rank, b);
             drawn = b;
         }
-        if (p == nullptr) break;
+        if (done) break;
         // Look again shortly: the workers need the processors more than the bar.
         nanosleep(&pause, nullptr);
     }

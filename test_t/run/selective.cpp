@@ -3,7 +3,8 @@
 #include <cstdarg>
 #include <vector>
 
-#include "internal.h"
+#include "core/run_table.h"
+#include "run/runner.h"
 
 namespace {
 
@@ -81,27 +82,32 @@ void(run_all_tests_exept)(uint64_t n, ...) {
     all_tests_exept(n, positions);
 }
 
+// Positions count from `first`, which is usually the head of the run list.
 void execute_one_test(func_node *first, uint64_t position) {
-    uint64_t k = 0;
-    for (func_node *node = first; node != nullptr; node = node->next, ++k)
-        if (k == position) test_t::execute_node(node);
+    test_t::build_run_table();
+    const size_t base = test_t::position_of(first);
+    const size_t size = test_t::table_size();
+    if (base < size && position < size - base)
+        test_t::run_entry_sequentially(test_t::entry_at(base + position));
 }
 
 void execute_some_tests_ordered(func_node *first, uint64_t n, const uint64_t *positions) {
-    uint64_t k = 0;
+    test_t::build_run_table();
+    const size_t base = test_t::position_of(first);
     uint64_t index = 0;
-    for (func_node *node = first; node != nullptr; node = node->next, ++k) {
+    for (size_t k = 0; base + k < test_t::table_size(); ++k) {
         if (index < n && k == positions[index]) {
-            test_t::execute_node(node);
+            test_t::run_entry_sequentially(test_t::entry_at(base + k));
             ++index;
         }
     }
 }
 
 void execute_all_tests_exept(func_node *first, uint64_t n, const uint64_t *positions) {
-    uint64_t k = 0;
-    for (func_node *node = first; node != nullptr; node = node->next, ++k)
-        if (!is_in_array(positions, n, k)) test_t::execute_node(node);
+    test_t::build_run_table();
+    const size_t base = test_t::position_of(first);
+    for (size_t k = 0; base + k < test_t::table_size(); ++k)
+        if (!is_in_array(positions, n, k)) test_t::run_entry_sequentially(test_t::entry_at(base + k));
 }
 
 bool is_in_array(const uint64_t *positions, uint64_t count, uint64_t value) {

@@ -1,0 +1,24 @@
+// The one place where a check is counted.
+#ifndef TEST_T_CHECK_COUNTING_H
+#define TEST_T_CHECK_COUNTING_H
+
+#include <atomic>
+
+namespace test_t {
+
+// Counts one check and returns `passed`. During a parallel run it counts
+// into the running test's entry of count_pass_test/count_fail_test (the
+// runner keeps the entry in a thread-local, so a check in a helper
+// function counts for the test that called it); a thread that runs no
+// test has nothing to count for, which is said once per thread on
+// standard error, naming `file` and `line` when known. Otherwise it counts
+// into count_pass_local/count_fail_local.
+bool count_check(bool passed, const char *file = nullptr, int line = 0);
+
+// Set when a check found no test to count for: under --exit-status the
+// run then fails.
+extern std::atomic<bool> uncounted_check;
+
+}  // namespace test_t
+
+#endif

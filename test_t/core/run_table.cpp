@@ -1,0 +1,93 @@
+#include "core/run_table.h"
+
+#include <cstring>
+
+#include "core/filter.h"
+
+namespace test_t {
+
+thread_local Entry *running_entry = nullptr;
+bool keep_failures = false;
+
+namespace {
+
+// Heap-held so that the table needs no constructor before main.
+std::vector<Entry> *entries = nullptr;
+std::vector<size_t> *order = nullptr;
+uint64_t selected = 0;
+bool built_with_filter = false;
+
+// "TEST(" name "): test N° n|": the name is what stands between.
+std::string name_in_label(const char *label) {
+    static const char separator[] = "): test N\xC2\xB0 ";
+    const char *begin = label + (strncmp(label, "TEST(", 5) == 0 ? 5 : 0);
+    const char *last = nullptr;
+    for (const char *at = strstr(begin, separator); at != nullptr; at = strstr(at + 1, separator))
+        last = at;  // a name may itself hold the separator: take the last
+    return last != nullptr ? std::string(begin, last) : std::string(label);
+}
+
+}  // namespace
+
+void build_run_table() {
+    const bool filtering = filter_active();
+    if (entries != nullptr && entries->size() == count_tests && built_with_filter == filtering)
+        return;
+    if (entries == nullptr) {
+        entries = new std::vector<Entry>;
+        order = new std::vector<size_t>;
+    }
+    entries->clear();
+    entries->reserve(static_cast<size_t>(count_tests));
+    order->clear();
+    selected = 0;
+    size_t position = 0;
+    for (const func_node *node = f_beging; node != nullptr; node = node->next, ++position) {
+        Entry entry;
+        entry.node = node;
+        entry.number = position;
+        entry.name = name_in_label(node->label);
+        entry.selected = !filtering || filter_selects(entry.name, entry.number);
+        if (entry.selected) {
+            ++selected;
+            order->push_back(position);
+        }
+        entries->push_back(std::move(entry));
+    }
+    built_with_filter = filtering;
+}
+
+size_t table_size() { return entries != nullptr ? entries->size() : 0; }
+
+Entry &entry_at(size_t position) { return (*entries)[position]; }
+
+uint64_t count_selected() {
+    build_run_table();
+    return selected;
+}
+
+const std::vector<size_t> &run_order() {
+    build_run_table();
+    return *order;
+}
+
+Entry *entry_of(const func_node *node, size_t hint) {
+    build_run_table();
+    if (hint < entries->size() && (*entries)[hint].node == node) return &(*entries)[hint];
+    const size_t position = position_of(node);
+    return position < entries->size() ? &(*entries)[position] : nullptr;
+}
+
+size_t position_of(const func_node *node) {
+    size_t position = 0;
+    for (const func_node *n = f_beging; n != nullptr; n = n->next, ++position)
+        if (n == node) return position;
+    return table_size();
+}
+
+Entry *running_entry_for(const char *label) {
+    Entry *entry = running_entry;
+    return entry != nullptr && entry->node->label == label ? entry : nullptr;
+}
+
+}  // namespace test_t

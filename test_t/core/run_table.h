@@ -1,0 +1,61 @@
+// The run table: one entry per registered test, built from the run list
+// once the command line has been read. Runners, the filter, the progress
+// bar and every reporter read and write entries; nothing reads a test's
+// number back from its label.
+#ifndef TEST_T_CORE_RUN_TABLE_H
+#define TEST_T_CORE_RUN_TABLE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "test_t_api.h"
+
+namespace test_t {
+
+enum class Verdict : unsigned char { not_run, passed, failed };
+
+struct Entry {
+    const func_node *node = nullptr;
+    uint64_t number = 0;  // the position in the run list
+    std::string name;     // the name written in TEST(<name>)
+    bool selected = true;
+
+    // What the last run of the test recorded.
+    Verdict verdict = Verdict::not_run;
+    uint64_t passed = 0;  // check counts
+    uint64_t failed = 0;
+    double seconds = 0;
+    int64_t slot = -1;    // the worker that ran it; -1 in a sequential run
+    bool skipped = false; // SKIP was called
+    std::vector<std::string> failures;  // kept only while a reporter asks for them
+};
+
+// Builds the table when it is missing or the run list has grown since;
+// the filter of the command line decides `selected`.
+void build_run_table();
+size_t table_size();
+Entry &entry_at(size_t position);
+uint64_t count_selected();
+// The selected entries' positions, in the order a run takes them.
+const std::vector<size_t> &run_order();
+// The entry of a node, looked up at `hint` first.
+Entry *entry_of(const func_node *node, size_t hint = 0);
+// The position of a node in the run list, or table_size() when it is none.
+size_t position_of(const func_node *node);
+
+// The test that the calling thread is running, or null. Set by the runner
+// around each body; the checks count into it during a parallel run.
+extern thread_local Entry *running_entry;
+// The running entry when `label` is its label, else null: the report
+// functions that take a label keep working for labels of their own.
+Entry *running_entry_for(const char *label);
+
+// Whether entries keep their failure messages (a reporter that lists
+// them, such as JUnit, turns this on).
+extern bool keep_failures;
+
+}  // namespace test_t
+
+#endif

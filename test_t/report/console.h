@@ -1,0 +1,63 @@
+// The console reporter: every line of the documented report, written by
+// one writer that applies the stream rule (standard output, or the calling
+// thread's log in an ordered parallel run), the colour rule and the time
+// unit. A line's coloured form is derived from its plain text and its
+// colour: the colour wraps the leading rule ("=====", "----------") and
+// the upper-case word after it, or the whole line, or only starts it.
+#ifndef TEST_T_REPORT_CONSOLE_H
+#define TEST_T_REPORT_CONSOLE_H
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "report/events.h"
+
+namespace test_t {
+
+enum class Colour : unsigned char { none, pass, fail, reset };
+enum class Paint : unsigned char { lead, whole, start };
+
+// The stream that a report line of the calling thread goes to.
+FILE *report_stream();
+// Writes one line, given as plain text, in one write on the report stream.
+void write_line(const char *plain, size_t size, Colour colour, Paint paint);
+void write_linef(Colour colour, Paint paint, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+// Keeps the plain text of the calling thread's next lines in `sink`
+// (null stops), for a reporter that records a test's output.
+void capture_lines(std::string *sink);
+
+// The text that vprintf would print.
+std::string format_text(const char *format, va_list args);
+
+struct Duration {
+    char text[64];           // the value and its unit: "0.031000 ms", "12 ns"
+    const char *total_tail;  // " " after seconds totals in parallel summaries, "" otherwise
+};
+// The time from start to end, in the unit that timeunit selects.
+Duration duration_since(const struct timespec &start, const struct timespec &end);
+struct timespec now();
+
+struct Console final : Listener {
+    constexpr Console() = default;
+    void run_started(const RunStarted &e) override;
+    void thread_started(const ThreadStarted &e) override;
+    void test_started(const TestStarted &e) override;
+    void check_passed(const char *func) override;
+    void check_failed(const CheckFailed &e) override;
+    void skipped(const Skipped &e) override;
+    void text(const char *text, size_t size) override;
+    void exception(const ExceptionEscaped &e) override;
+    void test_ended(const TestEnded &e) override;
+    void failed_listed(const failed_node *first) override;
+    void thread_ended(const ThreadEnded &e) override;
+    void run_ended(const RunEnded &e) override;
+};
+extern Console console;
+
+}  // namespace test_t
+
+#endif

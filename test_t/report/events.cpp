@@ -1,0 +1,75 @@
+#include "report/events.h"
+
+#include "report/console.h"
+
+namespace test_t {
+namespace {
+
+// The console is called directly, before the others at a start and after
+// them at an end; the list holds the listeners added at run time.
+constexpr size_t max_listeners = 8;
+Listener *added[max_listeners] = {};
+size_t added_count = 0;
+
+template <typename Call>
+void forward(Call call) {
+    call(console);
+    for (size_t i = 0; i < added_count; ++i) call(*added[i]);
+}
+
+template <typename Call>
+void backward(Call call) {
+    for (size_t i = added_count; i-- > 0;) call(*added[i]);
+    call(console);
+}
+
+}  // namespace
+
+bool add_listener(Listener *listener) {
+    if (added_count == max_listeners) return false;
+    added[added_count++] = listener;
+    return true;
+}
+
+void emit_run_started(const RunStarted &e) {
+    forward([&](auto &l) { l.run_started(e); });
+}
+void emit_thread_started(const ThreadStarted &e) {
+    forward([&](auto &l) { l.thread_started(e); });
+}
+void emit_test_started(const TestStarted &e) {
+    forward([&](auto &l) { l.test_started(e); });
+}
+void emit_check_passed(const char *func) {
+    console.check_passed(func);
+    for (size_t i = 0; i < added_count; ++i) added[i]->check_passed(func);
+}
+void emit_check_failed(const CheckFailed &e) {
+    forward([&](auto &l) { l.check_failed(e); });
+}
+void emit_skipped(const Skipped &e) {
+    forward([&](auto &l) { l.skipped(e); });
+}
+void emit_text(const char *text, size_t size) {
+    forward([&](auto &l) { l.text(text, size); });
+}
+void emit_exception(const ExceptionEscaped &e) {
+    forward([&](auto &l) { l.exception(e); });
+}
+void emit_test_ended(const TestEnded &e) {
+    backward([&](auto &l) { l.test_ended(e); });
+}
+void emit_failed_listed(const failed_node *first) {
+    forward([&](auto &l) { l.failed_listed(first); });
+}
+void emit_thread_ended(const ThreadEnded &e) {
+    backward([&](auto &l) { l.thread_ended(e); });
+}
+void emit_run_ended(const RunEnded &e) {
+    backward([&](auto &l) { l.run_ended(e); });
+}
+void emit_report_ended(const ReportEnded &e) {
+    backward([&](auto &l) { l.report_ended(e); });
+}
+
+}  // namespace test_t

@@ -1,0 +1,119 @@
+// The event stream: runners and checks say what happens; reporters listen.
+// The console reporter is always registered first; others (JUnit, ...)
+// are added with add_listener. Start events reach the listeners in
+// registration order, end events in the reverse order, so that a listener
+// added later sees a test's lines nested inside the console's RUN and DONE.
+#ifndef TEST_T_REPORT_EVENTS_H
+#define TEST_T_REPORT_EVENTS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "test_t_api.h"
+
+namespace test_t {
+
+struct Entry;
+
+struct RunStarted {
+    uint64_t tests;   // in a sequential run
+    int64_t threads;  // 0 for a sequential run
+};
+struct ThreadStarted {
+    int64_t slot;
+    long thread_id;
+};
+struct TestStarted {
+    Entry *entry;  // null for a label the run table does not know
+    const char *label;
+    int64_t slot;  // -1 in a sequential run
+};
+struct CheckFailed {
+    const char *func;
+    const std::string &message;
+};
+struct Skipped {
+    const char *banner;  // "===== SKIP<message>\n"
+    const char *file;
+    int line;
+    const char *func;
+};
+struct ExceptionEscaped {
+    const char *label;
+    const std::string &what;
+};
+struct TestEnded {
+    Entry *entry;
+    const char *label;
+    int64_t slot;
+    uint64_t passed;
+    uint64_t failed;
+    uint64_t failed_on_thread;  // after this test, in a parallel run
+    struct timespec start;
+    struct timespec end;
+};
+struct ThreadEnded {
+    int64_t slot;
+    uint64_t tests;
+    uint64_t passed;
+    uint64_t failed;
+    const failed_node *failed_list;
+    struct timespec start;
+    struct timespec end;
+};
+struct RunEnded {
+    uint64_t tests;
+    int64_t threads;  // 0 for a sequential run
+    struct timespec start;
+    struct timespec end;
+};
+struct ReportEnded {
+    const char *program;  // argv[0]
+    double seconds;       // the whole run
+};
+
+struct Listener {
+    virtual void run_started(const RunStarted &) {}
+    virtual void thread_started(const ThreadStarted &) {}
+    virtual void test_started(const TestStarted &) {}
+    virtual void check_passed(const char * /*func*/) {}
+    virtual void check_failed(const CheckFailed &) {}
+    virtual void skipped(const Skipped &) {}
+    virtual void text(const char * /*text*/, size_t /*size*/) {}
+    virtual void exception(const ExceptionEscaped &) {}
+    virtual void test_ended(const TestEnded &) {}
+    // list_failed_test called on its own.
+    virtual void failed_listed(const failed_node *) {}
+    virtual void thread_ended(const ThreadEnded &) {}
+    virtual void run_ended(const RunEnded &) {}
+    // After the last runner, once per program.
+    virtual void report_ended(const ReportEnded &) {}
+
+  protected:
+    constexpr Listener() = default;
+    ~Listener() = default;
+};
+
+// Adds a listener after those already registered; false when the list is
+// full.
+bool add_listener(Listener *listener);
+
+void emit_run_started(const RunStarted &event);
+void emit_thread_started(const ThreadStarted &event);
+void emit_test_started(const TestStarted &event);
+void emit_check_passed(const char *func);
+void emit_check_failed(const CheckFailed &event);
+void emit_skipped(const Skipped &event);
+void emit_text(const char *text, size_t size);
+void emit_exception(const ExceptionEscaped &event);
+void emit_test_ended(const TestEnded &event);
+void emit_failed_listed(const failed_node *first);
+void emit_thread_ended(const ThreadEnded &event);
+void emit_run_ended(const RunEnded &event);
+void emit_report_ended(const ReportEnded &event);
+
+}  // namespace test_t
+
+#endif

@@ -1,0 +1,59 @@
+#include "run/parallel/merge.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "run/parallel/tables.h"
+#include "test_t_api.h"
+
+namespace test_t {
+
+bool report_undelivered = false;
+
+namespace {
+
+// False when `to` took less than the whole text.
+bool write_all(FILE *to, const std::string &text) {
+    return to == nullptr || text.empty() || fwrite(text.data(), 1, text.size(), to) == text.size();
+}
+
+}  // namespace
+
+bool merge_and_save_logs(int64_t n) {
+    FILE *save = nullptr;
+    if (savelog != nullptr) {
+        save = fopen(savelog, "w+");
+        if (save == nullptr)
+            fprintf(stderr, "test_t: cannot open save file '%s': %s\n", savelog, strerror(errno));
+    }
+    bool save_complete = savelog == nullptr || save != nullptr;
+    fflush(stdout);
+    for (int64_t i = 0; i <= n; ++i) {
+        close_slot_log(slot_logs[i], f_ou_th[i]);
+        f_ou_th[i] = nullptr;
+        write_all(stdout, slot_logs[i].kept);
+        if (!write_all(save, slot_logs[i].kept)) save_complete = false;
+    }
+    fflush(stdout);
+    if (save != nullptr) {
+        const int error = (fflush(save) != 0 || ferror(save)) ? errno : 0;
+        if (fclose(save) != 0 || error != 0) save_complete = false;
+        if (!save_complete)
+            fprintf(stderr, "test_t: cannot write save file '%s' in full: %s\n", savelog,
+                    strerror(error ? error : errno));
+    }
+    if (!save_complete) report_undelivered = true;
+    if (removelog) {
+        if (!save_complete) {
+            fprintf(stderr, "test_t: the logs are kept, since the save file is incomplete\n");
+        } else {
+            for (int64_t i = 0; i <= n; ++i)
+                if (slot_logs[i].created) remove(log_name_file_thrd[i]);
+        }
+    }
+    return save_complete;
+}
+
+}  // namespace test_t

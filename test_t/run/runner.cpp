@@ -1,0 +1,135 @@
+#include "run/runner.h"
+
+#include <cxxabi.h>
+#include <pthread.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "check/counting.h"
+#include "check/forms.h"
+#include "report/events.h"
+#include "run/parallel/state.h"
+
+namespace test_t {
+
+bool run_body(void (*body)(void)) {
+    std::string what;
+    try {
+        body();
+        return true;
+    } catch (abi::__forced_unwind &) {
+        throw;  // thread cancellation must go on unwinding
+    } catch (const std::exception &e) {
+        what = e.what();
+    } catch (...) {
+        what = "unknown exception";
+    }
+    keep_failure("exception: " + what);
+    const Entry *entry = running_entry;
+    emit_exception(ExceptionEscaped{entry != nullptr ? entry->node->label : "", what});
+    count_check(false);  // one failed check of the running test
+    return false;
+}
+
+void run_entry_sequentially(Entry &entry) {
+    Entry *const outer = running_entry;
+    running_entry = &entry;
+    entry.failures.clear();
+    entry.skipped = false;
+    struct timespec start;
+    begin_execute_func(entry.node->label, &start);
+    run_body(entry.node->func);
+    end_execute_func(entry.node->label, start);
+    running_entry = outer;
+}
+
+void raise_counter(uint64_t &counter, pthread_mutex_t &mutex) {
+    // The mutexes exist only while a parallel run is under way.
+    if (parallel_run_active.load(std::memory_order_acquire)) {
+        pthread_mutex_lock(&mutex);
+        ++counter;
+        pthread_mutex_unlock(&mutex);
+    } else {
+        ++counter;
+    }
+}
+
+void book_verdict(Entry *entry, const char *label, int64_t slot, uint64_t passed,
+                  uint64_t failed, const struct timespec &start, const struct timespec &end) {
+    uint64_t failed_on_thread = 0;
+    if (failed != 0) {
+        raise_counter(count_fail_global, mut_count_fail_global);
+        if (slot >= 0) {
+            append_failed_list(&thread_test_failed_l[slot], label);
+            failed_on_thread = ++count_fail_thread[slot];
+            pthread_mutex_lock(&mut_global_list_fail);
+            append_failed_list(&failed_l, label);
+            pthread_mutex_unlock(&mut_global_list_fail);
+        } else {
+            append_failed_list(&failed_l, label);
+        }
+    } else {
+        if (slot >= 0) ++count_pass_thread[slot];
+        raise_counter(count_pass_global, mut_count_pass_global);
+    }
+    if (entry != nullptr) {
+        entry->verdict = failed != 0 ? Verdict::failed : Verdict::passed;
+        entry->passed = passed;
+        entry->failed = failed;
+        entry->seconds = diff_timespec_seconds(end, start);
+        entry->slot = slot;
+    }
+    emit_test_ended(TestEnded{entry, label, slot, passed, failed, failed_on_thread, start, end});
+}
+
+void clear_failed_list(failed_node **head) {
+    failed_node *node = *head;
+    while (node != nullptr) {
+        failed_node *next = node->next;
+        free(node->label);
+        free(node);
+        node = next;
+    }
+    *head = nullptr;
+}
+
+namespace {
+
+// The last node of failed_l (appended under its mutex in a parallel run)
+// and of the list the calling thread appended to last (its worker's), so
+// that appending to the framework's own lists never walks them.
+failed_node *failed_l_tail = nullptr;
+thread_local failed_node **own_head = nullptr;
+thread_local failed_node *own_tail = nullptr;
+
+failed_node *last_of(failed_node *node) {
+    while (node->next != nullptr) node = node->next;
+    return node;
+}
+
+}  // namespace
+}  // namespace test_t
+
+void append_failed_list(failed_node **head, const char *label) {
+    using namespace test_t;
+    failed_node *node = static_cast<failed_node *>(malloc(sizeof(failed_node)));
+    node->label = strdup(label);
+    node->next = nullptr;
+    failed_node **tail = head == &failed_l ? &failed_l_tail : head == own_head ? &own_tail : nullptr;
+    if (*head == nullptr) {
+        *head = node;
+    } else {
+        failed_node *last = tail != nullptr && *tail != nullptr ? last_of(*tail) : last_of(*head);
+        last->next = node;
+    }
+    if (tail == nullptr) {
+        own_head = head;
+        tail = &own_tail;
+    }
+    *tail = node;
+}
+
+void list_failed_test(failed_node *first) { test_t::emit_failed_listed(first); }

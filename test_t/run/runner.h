@@ -1,0 +1,30 @@
+// The pieces that every runner shares: running one body, booking a
+// test's verdict, the failed lists.
+#ifndef TEST_T_RUN_RUNNER_H
+#define TEST_T_RUN_RUNNER_H
+
+#include <cstdint>
+#include <ctime>
+
+#include "core/run_table.h"
+
+namespace test_t {
+
+// Calls a test body; an exception that escapes it is reported and
+// counted as one failed check of the running test (false).
+bool run_body(void (*body)(void));
+// Runs one test with its RUN and closing lines on the calling thread, as
+// every sequential runner does.
+void run_entry_sequentially(Entry &entry);
+// Books a test's verdict: the global counters and failed lists, the
+// entry's record, then the test's end event. `slot` is -1 in a
+// sequential run.
+void book_verdict(Entry *entry, const char *label, int64_t slot, uint64_t passed,
+                  uint64_t failed, const struct timespec &start, const struct timespec &end);
+// Raises a shared counter, under its mutex while a parallel run is under way.
+void raise_counter(uint64_t &counter, pthread_mutex_t &mutex);
+void clear_failed_list(failed_node **head);
+
+}  // namespace test_t
+
+#endif
