@@ -10,26 +10,13 @@
 #include <cstdlib>
 #include <type_traits>
 
+#include "record_blocks.hpp"
+
 namespace {
 
-template <class Record> using element_of = std::remove_pointer_t<decltype(Record::perm)>;
-
-// A record and its array, two blocks handed to the caller.
-template <class Record> Record *allocate_record(size_t count)
-{
-    Record *record = static_cast<Record *>(std::malloc(sizeof(Record)));
-    if (record == nullptr)
-        return nullptr;
-    record->size = count;
-    // One element at least, so that an empty record still owns a block.
-    record->perm = static_cast<element_of<Record> *>(
-        std::malloc((count == 0 ? 1 : count) * sizeof(element_of<Record>)));
-    if (record->perm == nullptr) {
-        std::free(record);
-        return nullptr;
-    }
-    return record;
-}
+using test_t_lib::allocate_array;
+using test_t_lib::allocate_record;
+using test_t_lib::element_of;
 
 template <class Record> Record *create_permutation(size_t count)
 {
@@ -78,7 +65,7 @@ PERMUTATION_TYPE_SIZE_T *translate(const Record *permutation)
     PERMUTATION_TYPE_SIZE_T *index = allocate_record<PERMUTATION_TYPE_SIZE_T>(count);
     if (index == nullptr)
         return nullptr;
-    size_t *order = static_cast<size_t *>(std::malloc((count == 0 ? 1 : count) * sizeof(size_t)));
+    size_t *order = allocate_array<size_t>(count);
     if (order == nullptr) {
         std::free(index->perm);
         std::free(index);

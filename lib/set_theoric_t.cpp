@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "record_blocks.hpp"
+
 namespace {
 
 template <class Record> Record *create_set(size_t count)
@@ -15,15 +17,9 @@ template <class Record> Record *create_set(size_t count)
     // be stored, and a counter of that type would never reach it.
     if (count == 0 || count > std::numeric_limits<value>::max())
         return nullptr;
-    Record *set = static_cast<Record *>(std::malloc(sizeof(Record)));
+    Record *set = test_t_lib::allocate_record<Record>(count);
     if (set == nullptr)
         return nullptr;
-    set->size = static_cast<value>(count);
-    set->perm = static_cast<value *>(std::malloc(count * sizeof(value)));
-    if (set->perm == nullptr) {
-        std::free(set);
-        return nullptr;
-    }
     for (value i = 0; i < set->size; ++i)
         set->perm[i] = i;
     return set;

@@ -8,8 +8,8 @@
 
 #include "tools_t.h"
 
+#include <climits>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,12 +138,15 @@ struct clock_difference {
     double nanoseconds;
 };
 
-// No borrow between the fields: the durations are linear in both.
+__extension__ typedef __int128 wide_integer;
+
+// No borrow between the fields: the durations are linear in both. Each
+// difference is exact in 128 bits whatever the fields hold, then rounded
+// once to double; for clock readings that is the 64-bit difference itself.
 clock_difference difference(struct timespec later, struct timespec earlier)
 {
-    const int64_t seconds = static_cast<int64_t>(later.tv_sec) - static_cast<int64_t>(earlier.tv_sec);
-    const int64_t nanoseconds =
-        static_cast<int64_t>(later.tv_nsec) - static_cast<int64_t>(earlier.tv_nsec);
+    const wide_integer seconds = wide_integer(later.tv_sec) - wide_integer(earlier.tv_sec);
+    const wide_integer nanoseconds = wide_integer(later.tv_nsec) - wide_integer(earlier.tv_nsec);
     return {static_cast<double>(seconds), static_cast<double>(nanoseconds)};
 }
 
@@ -197,7 +200,13 @@ double diff_timespec_milliseconds(struct timespec later, struct timespec earlier
 long diff_timespec_nanoseconds(struct timespec later, struct timespec earlier)
 {
     const clock_difference d = difference(later, earlier);
-    return static_cast<long>(d.seconds * 1e9 + d.nanoseconds);
+    const double nanoseconds = d.seconds * 1e9 + d.nanoseconds;
+    // Saturate where a cast to long would be undefined; -2^63 itself fits.
+    if (nanoseconds >= 0x1p63)
+        return LONG_MAX;
+    if (nanoseconds < -0x1p63)
+        return LONG_MIN;
+    return static_cast<long>(nanoseconds);
 }
 
 void gotoxy(int column, int row)

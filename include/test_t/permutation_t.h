@@ -20,7 +20,9 @@ TEST_T_FOR_EACH_TYPE(TEST_T_DECLARE_PERMUTATION_RECORD)
 #undef TEST_T_DECLARE_PERMUTATION_RECORD
 
 /* Records are two blocks (record, then array) handed to the caller, who
- * releases the array first, then the record, with free. */
+ * releases the array first, then the record, with free. A count of 0, or one
+ * whose array cannot be allocated (its byte size overflowing included),
+ * gives a null pointer. */
 #define TEST_T_DECLARE_PERMUTATION(T, type)                                  \
     PERMUTATION_TYPE_##T *CREATE_PERMUTATION_TYPE_##T(size_t count);         \
     PERMUTATION_TYPE_SIZE_T *TRANSLATE_TO_SET_THEORIC_SIZE_T_TYPE_##T(       \

@@ -11,7 +11,9 @@ extern "C" {
 #endif
 
 /* The arrangement 0, 1, ..., size - 1; size has the element type, so a
- * U_CHAR record holds at most 255 elements and a U_INT one 2^32 - 1. */
+ * U_CHAR record holds at most 255 elements and a U_INT one 2^32 - 1.
+ * Creation gives a null pointer for a count of 0, a count beyond that limit
+ * and a count whose array cannot be allocated. */
 #define TEST_T_DECLARE_SET_THEORIC(T, type)                             \
     typedef struct {                                                    \
         type size;                                                      \

@@ -51,6 +51,10 @@ TEST_T_FOR_EACH_TYPE(TEST_T_DECLARE_VALUE_TYPE)
 TEST_T_FOR_EACH_TYPE(TEST_T_DECLARE_TOOLS)
 #undef TEST_T_DECLARE_TOOLS
 
+/* Durations between two clock readings, later minus earlier. Any field
+ * values are accepted: the field differences are taken exactly, so the
+ * doubles are always finite, and a nanosecond count beyond the range of
+ * long saturates to LONG_MAX or LONG_MIN. */
 double diff_timespec_seconds(struct timespec later, struct timespec earlier);
 double diff_timespec_milliseconds(struct timespec later, struct timespec earlier);
 long diff_timespec_nanoseconds(struct timespec later, struct timespec earlier);

@@ -79,6 +79,24 @@ TYPED_TEST(Permutation, CreationAllocatesTheCount)
     release(record);
 }
 
+TYPED_TEST(Permutation, UnallocatableCountGivesNull)
+{
+    for (size_t count : unallocatable_counts<typename TypeParam::value>())
+        EXPECT_EQ(TypeParam::create(count), nullptr) << count;
+}
+
+// A hand-built record whose index form cannot be allocated: null and false,
+// before any element is read.
+TYPED_TEST(Permutation, TranslationOfAnUnallocatableIndexFormGivesNull)
+{
+    typename TypeParam::value only = samples<typename TypeParam::value>()[0];
+    for (size_t count : unallocatable_counts<size_t>()) {
+        typename TypeParam::record record{count, &only};
+        EXPECT_EQ(TypeParam::translate(&record), nullptr) << count;
+        EXPECT_FALSE(TypeParam::is_permutation(&record)) << count;
+    }
+}
+
 TYPED_TEST(Permutation, TranslationRanksRepeatsInRecordOrder)
 {
     using V = typename TypeParam::value;

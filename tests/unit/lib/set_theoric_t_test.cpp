@@ -31,6 +31,13 @@ TYPED_TEST(SetTheoric, TestRejectsAnythingElse)
     EXPECT_FALSE(TypeParam::is_set(nullptr));
 }
 
+// No record, and nothing written, for a count that cannot be allocated.
+TYPED_TEST(SetTheoric, UnallocatableCountGivesNull)
+{
+    for (size_t count : unallocatable_counts<typename TypeParam::value>())
+        EXPECT_EQ(TypeParam::create_set(count), nullptr) << count;
+}
+
 // A count beyond the range of the size field cannot be stored: no record.
 TEST(SetTheoricLimits, CountBeyondTheSizeTypeGivesNull)
 {

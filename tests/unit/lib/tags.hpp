@@ -83,6 +83,19 @@ template <> inline std::array<char *, 3> samples()
     return {empty, abc, abd};
 }
 
+// Counts that no record can hold: those whose byte size does not fit a
+// size_t (the product wraps to 0 or to one element's size), and those just
+// below that, which no allocator grants.
+template <class V> std::vector<size_t> unallocatable_counts()
+{
+    std::vector<size_t> counts = {SIZE_MAX, SIZE_MAX / sizeof(V)};
+    if (sizeof(V) > 1) {
+        counts.push_back(SIZE_MAX / sizeof(V) + 1);
+        counts.push_back(SIZE_MAX / sizeof(V) + 2);
+    }
+    return counts;
+}
+
 inline int sign(int x) { return (x > 0) - (x < 0); }
 
 // Copies values into a new record of the tag (released by release()).

@@ -294,6 +294,41 @@ TEST(Durations, LaterMinusEarlierWithoutBorrow)
               2.0 * 1000.0 + 1e-6 * -500000000.0);
 }
 
+// Values that no clock gives (fields far apart, nanoseconds outside a
+// second): the field differences are exact, the doubles stay finite and the
+// nanoseconds saturate at the ends of long.
+TEST(Durations, ValuesThatAreNotClockReadings)
+{
+    const long max = LONG_MAX, min = LONG_MIN;
+    struct {
+        timespec later, earlier;
+        double seconds, milliseconds;
+        long nanoseconds;
+    } cases[] = {
+        {{max, 0}, {min, 0}, 0x1p64, 0x1p64 * 1000.0, max},
+        {{min, 0}, {max, 0}, -0x1p64, -0x1p64 * 1000.0, min},
+        {{max, 0}, {0, 0}, 0x1p63, 0x1p63 * 1000.0, max},
+        {{min, 0}, {0, 0}, -0x1p63, -0x1p63 * 1000.0, min},
+        {{0, max}, {0, min}, 1e-9 * 0x1p64, 1e-6 * 0x1p64, max},
+        {{0, min}, {0, max}, 1e-9 * -0x1p64, 1e-6 * -0x1p64, min},
+        {{max, max}, {min, min}, 0x1p64 + 1e-9 * 0x1p64, 0x1p64 * 1000.0 + 1e-6 * 0x1p64, max},
+        // 2^63 - 1 ns rounds up to 2^63 in the double: one past the range.
+        {{9223372036, 854775807}, {0, 0}, 9223372036.0 + 1e-9 * 854775807.0,
+         9223372036.0 * 1000.0 + 1e-6 * 854775807.0, max},
+        // Exactly -2^63 ns is still in range.
+        {{-9223372036, -854775808}, {0, 0}, -9223372036.0 + 1e-9 * -854775808.0,
+         -9223372036.0 * 1000.0 + 1e-6 * -854775808.0, min},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "{" << c.later.tv_sec << ", " << c.later.tv_nsec
+                                        << "} - {" << c.earlier.tv_sec << ", "
+                                        << c.earlier.tv_nsec << "}");
+        EXPECT_EQ(diff_timespec_seconds(c.later, c.earlier), c.seconds);
+        EXPECT_EQ(diff_timespec_milliseconds(c.later, c.earlier), c.milliseconds);
+        EXPECT_EQ(diff_timespec_nanoseconds(c.later, c.earlier), c.nanoseconds);
+    }
+}
+
 TEST(Gotoxy, RowFirstThenColumn)
 {
     for (auto [column, row, expected] :
