@@ -38,40 +38,65 @@ struct CheckCase {
 
 void PrintTo(const CheckCase &c, std::ostream *os) { *os << c.name; }
 
+// What each operator answers for a first operand below, equal to and above
+// the second (comparator sign <0, 0, >0), written out by hand rather than
+// derived from the operators under test.
+struct Verdicts {
+    const char *op;
+    bool below, equal, above;
+};
+const Verdicts verdicts[] = {
+    //      <0     0      >0
+    {"EQ", false, true, false},
+    {"NE", true, false, true},
+    {"LT", true, false, false},
+    {"LE", true, true, false},
+    {"GT", false, false, true},
+    {"GE", false, true, true},
+};
+
+const Verdicts *verdicts_of(const std::string &op) {
+    for (const Verdicts &v : verdicts)
+        if (op == v.op) return &v;
+    return nullptr;
+}
+
 template <typename V>
 struct OperatorRow {
     const char *op;
     bool (*plain)(V, V);
     bool (*named)(V, V, const char *);
-    bool (*holds)(int sign);
 };
 
-// For each operator: (low, high), (high, low) and (low, low), whose
-// comparator signs are -1, 1 and 0.
+// For each operator: (low, high), (low, low) and (high, low), whose
+// comparator signs are <0, 0 and >0. An operator missing from the table
+// gets no case here; OperatorTable.CoversTheOperatorList fails for it.
 template <typename V, size_t N>
 void add_cases(std::vector<CheckCase> &cases, const char *tag, V low, V high,
                const OperatorRow<V> (&rows)[N]) {
     struct Pair {
         const char *name;
         V first, second;
-        int sign;
+        bool Verdicts::*expected;
     };
-    const Pair pairs[] = {{"low_high", low, high, -1}, {"high_low", high, low, 1},
-                          {"low_low", low, low, 0}};
+    const Pair pairs[] = {{"low_high", low, high, &Verdicts::below},
+                          {"low_low", low, low, &Verdicts::equal},
+                          {"high_low", high, low, &Verdicts::above}};
     for (const OperatorRow<V> &row : rows) {
+        const Verdicts *expected = verdicts_of(row.op);
+        if (expected == nullptr) continue;
         for (const Pair &pair : pairs) {
             const V a = pair.first, b = pair.second;
             const auto plain = row.plain;
             const auto named = row.named;
             cases.push_back({std::string(tag) + "_" + row.op + "_" + pair.name,
-                             row.holds(pair.sign), [=] { return plain(a, b); },
+                             expected->*pair.expected, [=] { return plain(a, b); },
                              [=](const char *name) { return named(a, b, name); }});
         }
     }
 }
 
-#define TEST_T_ROW(OP, text, op, T, type) \
-    {#OP, expected_##OP##_TYPE_##T, expected_##OP##_name_TYPE_##T, [](int sign) { return sign op 0; }},
+#define TEST_T_ROW(OP, text, op, T, type) {#OP, expected_##OP##_TYPE_##T, expected_##OP##_name_TYPE_##T},
 #define TEST_T_ADD_TAG(T, type)                                                        \
     {                                                                                  \
         static const OperatorRow<test_t_value_##T> rows[] = {                          \
@@ -119,6 +144,17 @@ std::vector<CheckCase> edge_cases() {
         {"false_f_true", false, [] { return expected_false_f(true); },
          [](const char *n) { return expected_false_f_name(true, n); }},
     };
+}
+
+// The table above has one row per operator of the list, in its order: a
+// new operator needs its expected verdicts written out before it is tested.
+TEST(OperatorTable, CoversTheOperatorList) {
+#define TEST_T_OP_NAME(OP, text, op, ...) #OP,
+    const std::vector<std::string> listed = {TEST_T_FOR_EACH_OP(TEST_T_OP_NAME, ~)};
+#undef TEST_T_OP_NAME
+    std::vector<std::string> tabled;
+    for (const Verdicts &v : verdicts) tabled.push_back(v.op);
+    EXPECT_EQ(listed, tabled);
 }
 
 struct Counters {

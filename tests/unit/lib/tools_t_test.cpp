@@ -74,9 +74,15 @@ TYPED_TEST(Tools, ComparatorSignsFollowTheOrder)
 {
     using V = typename TypeParam::value;
     const std::array<V, 3> s = samples<V>();
+    // Sign of compare(sample i, sample j), the samples being ascending.
+    const int expected[3][3] = {
+        {0, -1, -1},
+        {1, 0, -1},
+        {1, 1, 0},
+    };
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            EXPECT_EQ(sign(TypeParam::compare(&s[i], &s[j])), sign(i - j))
+            EXPECT_EQ(sign(TypeParam::compare(&s[i], &s[j])), expected[i][j])
                 << "samples " << i << " and " << j;
 }
 
