@@ -42,6 +42,40 @@ size_t lead_length(const char *s, size_t n) {
 
 void put(const std::string &bytes) { fwrite(bytes.data(), 1, bytes.size(), report_stream()); }
 
+// The lines written once or more per test are put together by hand, which
+// costs a fraction of a formatted print.
+thread_local std::string plain_buffer;
+
+std::string &start_line(const char *text) {
+    plain_buffer.assign(text);
+    return plain_buffer;
+}
+
+std::string &operator<<(std::string &line, const char *text) { return line.append(text); }
+
+std::string &operator<<(std::string &line, uint64_t value) {
+    char digits[20];
+    size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0) line += digits[--n];
+    return line;
+}
+
+std::string &operator<<(std::string &line, int64_t value) {
+    if (value < 0) {
+        line += '-';
+        return line << (0 - static_cast<uint64_t>(value));
+    }
+    return line << static_cast<uint64_t>(value);
+}
+
+void write(const std::string &line, Colour colour) {
+    write_line(line.data(), line.size(), colour, Paint::lead);
+}
+
 void print_failed_list(const failed_node *first) {
     const int64_t slot =
         parallel_run_active.load(std::memory_order_acquire) ? calling_slot() : -1;
@@ -168,11 +202,9 @@ void Console::thread_started(const ThreadStarted &e) {
 }
 
 void Console::test_started(const TestStarted &e) {
-    if (e.slot < 0)
-        write_linef(Colour::pass, Paint::lead, "====== RUN %s\n", e.label);
-    else
-        write_linef(Colour::pass, Paint::lead, "====== RUN %s on thread[%ld]\n", e.label,
-                    static_cast<long>(e.slot));
+    std::string &line = start_line("====== RUN ") << e.label;
+    if (e.slot >= 0) line << " on thread[" << e.slot << "]";
+    write(line << "\n", Colour::pass);
     // Everything printed so far survives a body that crashes.
     if (worker_output() != nullptr)
         publish_worker_output();
@@ -204,7 +236,7 @@ void Console::check_passed(const char *func) {
 
 void Console::check_failed(const CheckFailed &e) {
     write_line(e.message.data(), e.message.size(), Colour::none, Paint::lead);
-    write_linef(Colour::fail, Paint::lead, "---------- 1 test failed from %s \n", e.func);
+    write(start_line("---------- 1 test failed from ") << e.func << " \n", Colour::fail);
 }
 
 void Console::skipped(const Skipped &e) {
@@ -225,22 +257,17 @@ void Console::test_ended(const TestEnded &e) {
     const Duration d = duration_since(e.start, e.end);
     const bool failed = e.failed != 0;
     const Colour verdict = failed ? Colour::fail : Colour::pass;
-    if (e.slot < 0) {
-        if (failed)
-            write_linef(Colour::fail, Paint::lead, "===== FAIL %lu tests failed from %s\n",
-                        static_cast<unsigned long>(e.failed), e.label);
-        write_linef(verdict, Paint::lead, "===== DONE %lu tests passed from %s (%s)\n\n",
-                    static_cast<unsigned long>(e.passed), e.label, d.text);
-        return;
+    if (failed) {
+        std::string &line = start_line("===== FAIL ") << e.failed << " tests failed from " << e.label;
+        if (e.slot >= 0)
+            line << " on thread[" << e.slot << "], " << static_cast<int64_t>(e.failed_on_thread)
+                 << " tests failed on thread[" << e.slot << "]";
+        write(line << "\n", Colour::fail);
     }
-    if (failed)
-        write_linef(Colour::fail, Paint::lead,
-                    "===== FAIL %lu tests failed from %s on thread[%ld], %ld tests failed on "
-                    "thread[%ld]\n",
-                    static_cast<unsigned long>(e.failed), e.label, static_cast<long>(e.slot),
-                    static_cast<long>(e.failed_on_thread), static_cast<long>(e.slot));
-    write_linef(verdict, Paint::lead, "===== DONE %lu tests passed from %s (%s), on thread[%ld]\n\n",
-                static_cast<unsigned long>(e.passed), e.label, d.text, static_cast<long>(e.slot));
+    std::string &line = start_line("===== DONE ") << e.passed << " tests passed from " << e.label
+                                                   << " (" << d.text << ")";
+    if (e.slot >= 0) line << ", on thread[" << e.slot << "]";
+    write(line << "\n\n", verdict);
 }
 
 void Console::failed_listed(const failed_node *first) { print_failed_list(first); }
