@@ -74,6 +74,7 @@ void set_filter(const char *patterns) {
     positive = split(all.substr(0, dash));
     negative = dash == std::string::npos ? std::vector<std::string>{} : split(all.substr(dash + 1));
     filtering = true;
+    invalidate_run_table();
 }
 
 bool filter_active() { return filtering; }

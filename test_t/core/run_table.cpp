@@ -16,6 +16,7 @@ std::vector<Entry> *entries = nullptr;
 std::vector<size_t> *order = nullptr;
 uint64_t selected = 0;
 bool built_with_filter = false;
+bool stale = false;
 
 // "TEST(" name "): test N° n|": the name is what stands between.
 std::string name_in_label(const char *label) {
@@ -31,8 +32,10 @@ std::string name_in_label(const char *label) {
 
 void build_run_table() {
     const bool filtering = filter_active();
-    if (entries != nullptr && entries->size() == count_tests && built_with_filter == filtering)
+    if (entries != nullptr && !stale && entries->size() == count_tests &&
+        built_with_filter == filtering)
         return;
+    stale = false;
     if (entries == nullptr) {
         entries = new std::vector<Entry>;
         order = new std::vector<size_t>;
@@ -56,6 +59,8 @@ void build_run_table() {
     }
     built_with_filter = filtering;
 }
+
+void invalidate_run_table() { stale = true; }
 
 size_t table_size() { return entries != nullptr ? entries->size() : 0; }
 

@@ -35,6 +35,8 @@ struct Entry {
 // Builds the table when it is missing or the run list has grown since;
 // the filter of the command line decides `selected`.
 void build_run_table();
+// Makes the next build_run_table start anew (a new filter).
+void invalidate_run_table();
 size_t table_size();
 Entry &entry_at(size_t position);
 uint64_t count_selected();

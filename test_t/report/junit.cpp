@@ -9,6 +9,7 @@
 #include "core/run_table.h"
 #include "report/console.h"
 #include "report/events.h"
+#include "report/xml_text.h"
 #include "run/parallel/merge.h"
 
 namespace test_t {
@@ -24,54 +25,12 @@ struct Case {
     std::string out;
 };
 
-// XML text: markup characters escaped, control characters (which XML 1.0
-// cannot hold at all) and bytes that are not UTF-8 shown as U+FFFD.
-std::string escape(const std::string &text) {
-    std::string out;
-    out.reserve(text.size());
-    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            switch (c) {
-                case '<': out += "&lt;"; break;
-                case '>': out += "&gt;"; break;
-                case '&': out += "&amp;"; break;
-                case '"': out += "&quot;"; break;
-                case '\'': out += "&apos;"; break;
-                case '\t': case '\n': out += static_cast<char>(c); break;
-                // A raw carriage return would be read back as a line feed.
-                case '\r': out += "&#13;"; break;
-                default:
-                    if (c < 0x20 || c == 0x7f) out += "\xEF\xBF\xBD";
-                    else out += static_cast<char>(c);
-            }
-            ++i;
-            continue;
-        }
-        // A well-formed UTF-8 sequence of 2 to 4 bytes is kept as it is.
-        size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
-        if (c >= 0xF5) length = 0;
-        bool valid = length > 0 && i + length <= n;
-        for (size_t k = 1; valid && k < length; ++k) valid = (s[i + k] & 0xC0) == 0x80;
-        if (valid && length == 3) {
-            const unsigned v = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6);
-            valid = v >= 0x800 && (v < 0xD800 || v > 0xDFFF);
-        }
-        if (valid && length == 4) {
-            const unsigned v = ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12);
-            valid = v >= 0x10000 && v <= 0x10FFFF;
-        }
-        if (valid) {
-            out.append(text, i, length);
-            i += length;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
+// A number of seconds as the file writes it, whatever its size.
+std::string seconds_text(double seconds) {
+    const int length = snprintf(nullptr, 0, "%.6f", seconds);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    snprintf(text.data(), text.size() + 1, "%.6f", seconds);
+    return text;
 }
 
 std::string first_line(const std::string &text) { return text.substr(0, text.find('\n')); }
@@ -90,33 +49,27 @@ void write(const char *path, const char *program, double seconds, const std::vec
         else if (c.skipped) ++skipped;
     }
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    char buffer[256];
-    snprintf(buffer, sizeof buffer,
-             "<testsuites tests=\"%lu\" failures=\"%lu\" errors=\"0\" skipped=\"%lu\" time=\"%.6f\">\n",
-             static_cast<unsigned long>(tests), static_cast<unsigned long>(failures),
-             static_cast<unsigned long>(skipped), seconds);
-    xml += buffer;
-    snprintf(buffer, sizeof buffer,
-             "  <testsuite name=\"%s\" tests=\"%lu\" failures=\"%lu\" errors=\"0\" skipped=\"%lu\" time=\"%.6f\">\n",
-             escape(suite).c_str(), static_cast<unsigned long>(tests),
-             static_cast<unsigned long>(failures), static_cast<unsigned long>(skipped), seconds);
-    xml += buffer;
+    // The schema CI systems read takes the skipped count on <testsuite> only.
+    xml += "<testsuites tests=\"" + std::to_string(tests) + "\" failures=\"" +
+           std::to_string(failures) + "\" errors=\"0\" time=\"" + seconds_text(seconds) + "\">\n";
+    xml += "  <testsuite name=\"" + xml_escape(suite) + "\" tests=\"" + std::to_string(tests) +
+           "\" failures=\"" + std::to_string(failures) + "\" errors=\"0\" skipped=\"" +
+           std::to_string(skipped) + "\" time=\"" + seconds_text(seconds) + "\">\n";
     for (size_t position = 0; position < cases.size(); ++position) {
         const Case &c = cases[position];
         if (!c.ran) continue;
         const Entry &entry = entry_at(position);
         const std::string name = entry.name + "." + std::to_string(entry.number);
-        snprintf(buffer, sizeof buffer, "%.6f", c.seconds);
-        xml += "    <testcase name=\"" + escape(name) + "\" classname=\"" + escape(suite) +
-               "\" time=\"" + buffer + "\">\n";
+        xml += "    <testcase name=\"" + xml_escape(name) + "\" classname=\"" + xml_escape(suite) +
+               "\" time=\"" + seconds_text(c.seconds) + "\">\n";
         if (c.failed_checks != 0) {
             for (const std::string &failure : c.failures)
-                xml += "      <failure message=\"" + escape(first_line(failure)) +
-                       "\" type=\"failure\">" + escape(failure) + "</failure>\n";
+                xml += "      <failure message=\"" + xml_escape(first_line(failure)) +
+                       "\" type=\"failure\">" + xml_escape(failure) + "</failure>\n";
         } else if (c.skipped) {
             xml += "      <skipped/>\n";
         }
-        if (!c.out.empty()) xml += "      <system-out>" + escape(c.out) + "</system-out>\n";
+        if (!c.out.empty()) xml += "      <system-out>" + xml_escape(c.out) + "</system-out>\n";
         xml += "    </testcase>\n";
     }
     xml += "  </testsuite>\n</testsuites>\n";

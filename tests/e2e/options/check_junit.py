@@ -6,18 +6,23 @@ Usage:
       or full (every test, -p 2 -o)
   check_junit.py names SOURCE_DIR PROGRAM       the option's forms, a filter
       that selects nothing, files that cannot be written
-  check_junit.py text SOURCE_DIR PROGRAM        markup, control characters
-      and bytes that are not UTF-8 in report lines
+  check_junit.py text SOURCE_DIR PROGRAM        markup, control characters,
+      bytes that are not UTF-8 and code points that are not XML characters
+      in report lines; program names longer than a line buffer
 
 Each test that ran is one testcase named <name>.<number>, whose time is
 the duration its DONE line prints, with a failure per failed check (the
 message its first line), skipped when its body skipped without failing,
 and its plain report lines as system-out. The printed report is the one
-of the same run without --junit.
+of the same run without --junit. Every file is well-formed XML 1.0
+(xmllint --noout) and valid under Jenkins' junit-10.xsd, kept beside
+this script.
 """
 
 import os
 import re
+import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -29,6 +34,7 @@ from options_common import (m, names_tests, sequential_report, body_text, failur
 SUITE_SOURCE = "src/is_good.cpp"
 NO_SLEEP = ["-f", "*-sleep:7:8"]   # 7 and 8 sleep too
 TEXT_SOURCE = "tests/fixtures/options/junit_text.cpp"
+SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "junit-10.xsd")
 
 # A duration is printed with 6 decimals of milliseconds and written with
 # 6 decimals of seconds: they agree within the rounding of the latter.
@@ -36,9 +42,10 @@ ROUNDING = 1.5e-6
 
 PARALLEL_DONE = re.compile(r"===== DONE (?:\033\[0m)?\d+ tests passed from (.*) "
                            r"\((\d+\.\d+) ms\), on thread\[\d+\]\n")
-XML_CONTROL = re.compile(r"[\x00-\x08\x0b\x0c\x0e-\x1f]")
+# What XML 1.0 cannot hold, even as a character reference.
+NOT_XML = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f\ufffe\uffff]")
 # What the writer may show as U+FFFD besides: DEL, which XML allows.
-REPLACEABLE = re.compile(r"[\x00-\x08\x0b\x0c\x0e-\x1f\x7f]")
+REPLACEABLE = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f\x7f\ufffe\uffff]")
 
 
 def durations(report):
@@ -51,17 +58,31 @@ def durations(report):
 
 def as_xml_text(text):
     """What an XML file can hold of `text` (a str holding raw bytes as
-    surrogate escapes): bytes that are not UTF-8 and control characters
-    other than tab, line feed and carriage return become U+FFFD. A run of
+    surrogate escapes): bytes that are not UTF-8, control characters
+    other than tab, line feed and carriage return, U+FFFE and U+FFFF
+    become U+FFFD. A run of
     them is one U+FFFD, whichever way the writer counts them, so both
     sides of a comparison pass through here."""
     text = text.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
     return re.sub("\ufffd+", "\ufffd", REPLACEABLE.sub("\ufffd", text))
 
 
+def xmllint(check, what, path):
+    """xmllint's verdict on the file: well-formed, then valid under the schema."""
+    if not check.true(what + ": xmllint not found (Debian: libxml2-utils)",
+                      shutil.which("xmllint") is not None):
+        return
+    for args in (["--noout"], ["--schema", SCHEMA, "--noout"]):
+        result = subprocess.run(["xmllint"] + args + [path], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60)
+        check.true("%s: xmllint %s: status %d: %s" % (
+            what, " ".join(args[:-1]) or "--noout", result.returncode,
+            result.stderr.decode("utf-8", "replace")[:600]), result.returncode == 0)
+
+
 def read_back(check, what, path):
     """The file's one suite, or None; the bytes must be UTF-8 without the
-    control characters that XML cannot hold."""
+    characters that XML cannot hold, and xmllint must accept them."""
     if not check.true(what + ": no file " + path, os.path.exists(path)):
         return None
     with open(path, "rb") as f:
@@ -71,8 +92,15 @@ def read_back(check, what, path):
     except UnicodeDecodeError as error:
         check.true("%s: not UTF-8: %s" % (what, error), False)
         return None
-    check.true(what + ": holds control characters", not XML_CONTROL.search(text))
-    suites = list(JUnitXml.fromfile(path))
+    found = NOT_XML.search(text)
+    check.true("%s: holds %r, which XML cannot hold" % (what, found and found.group()),
+               not found)
+    xmllint(check, what, path)
+    try:
+        suites = list(JUnitXml.fromfile(path))
+    except SyntaxError as error:  # what ElementTree and lxml raise on bad XML
+        check.true("%s: not XML: %s" % (what, error), False)
+        return None
     if not check.true("%s: %d test suites, expected 1" % (what, len(suites)), len(suites) == 1):
         return None
     return suites[0]
@@ -137,8 +165,10 @@ def check_junit(check, what, path, program, tests, report, sequential, exception
                    suite.time >= least - ROUNDING * len(case_times))
 
 
-def run(argv, cwd, timeout=120):
-    result = m.run(argv, cwd=cwd, timeout=timeout)
+def run(argv, cwd, timeout=120, executable=None):
+    """Runs argv; `executable`, when given, is the file run under the name argv[0]."""
+    result = subprocess.run(argv, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            timeout=timeout, executable=executable)
     return (result.returncode, result.stdout.decode("utf-8", "surrogateescape"),
             result.stderr.decode("utf-8", "surrogateescape"))
 
@@ -249,6 +279,11 @@ def text_tests(source_dir):
             m.skip(at('SKIP(" too late")'), " too late")], s),
         m.Test("throws", 6, [m.exception('<boom> & "bang"')], s),
         m.Test("silent", 7, [], s),
+        m.Test("not_xml_characters", 8, [
+            m.text("kept \ufffd \ufdd0 \U0010ffff; fffe \ufffe; ffff \uffff; "
+                   "both \ufffe\uffff end\n"),
+            m.comparison_failure(at("EXPECT_EQ_TYPE_STRING(nonchar"), "nonchar", "==",
+                                 'expected', "<\uffff>", "\ufffe")], s),
     ]
 
 
@@ -263,6 +298,22 @@ def check_text(check, source_dir, program):
         status, out, err = run([program, "-j", path, "-u", "-p", "2", "-o"], work)
         check_parallel(check, "-p 2 -o", out, tests)
         check_junit(check, "-p 2 -o", path, program, tests, out, False, exceptions)
+
+        # Program names far longer than a line: through a symlink whose name
+        # is as long as a file name may be (255 bytes) and whose path is
+        # over 300, and as an argv[0] of 300 bytes that names no file.
+        # Markup in them takes five times its length once escaped.
+        long_name = ("&<\"'>" * 60)[:255]
+        link = os.path.join(work, "d" * 40, long_name)
+        os.mkdir(os.path.dirname(link))
+        os.symlink(os.path.abspath(program), link)
+        bare = ("tests&<>" + "n" * 300)[:300]
+        for what, argv0, executable in (("255-byte file name", link, None),
+                                        ("300-byte argv[0]", bare, program)):
+            check.true(what + ": " + repr(len(argv0)), len(argv0.encode()) >= 300)
+            status, out, err = run([argv0, "-j", path, "-u"], work, executable=executable)
+            check.equal(what + ": report", sequential_report(tests), m.normalise(out, "ms"))
+            check_junit(check, what, path, argv0, tests, out, True, exceptions)
 
 
 def main():
