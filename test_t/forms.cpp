@@ -30,7 +30,7 @@ std::string text_of(const char *format, ...) {
 }
 
 // A failure message has no coloured form; the JUnit report keeps it too.
-void failure_message(const std::string &message) {
+void print_failure(const std::string &message) {
     report_text(message.c_str(), message.c_str());
     junit::add_failure(message);
 }
@@ -50,19 +50,14 @@ template <typename V>
 bool compare_form(bool passed, V first, V second, char *(*to_text)(V), const char *op_text,
                   const char *first_text, const char *second_text, const char *file, int line,
                   const char *func) {
-    if (passed) {
-        pass_line(func);
-        return true;
-    }
+    if (passed) return report_check(true, func, std::string());
     const std::string first_value = value_text(first, to_text);
     const std::string second_value = value_text(second, to_text);
-    const std::string message =
+    return report_check(
+        false, func,
         text_of("%s:%d:%s(): Failure\nExpected: (%s) %s (%s) :\n Value of %s: %s \n Value of %s: %s\n\n",
                 file, line, func, first_text, op_text, second_text, first_text,
-                first_value.c_str(), second_text, second_value.c_str());
-    failure_message(message);
-    failed_line(func);
-    return false;
+                first_value.c_str(), second_text, second_value.c_str()));
 }
 
 }  // namespace
@@ -82,32 +77,33 @@ void test_t_skip(const char *plain_banner, const char *coloured_banner, const ch
     test_t::report_line("%s:%d:%s(): %s\n\n", "%s:%d:%s(): %s\n\n", file, line, func, " Skiped");
 }
 
-bool test_t_check_true(bool expected, bool flag, const char *text, const char *file, int line,
-                       const char *func) {
-    bool passed;
-    if (is_parallel_nb)
-        passed = expected ? expected_true_f_name(flag, func) : expected_false_f_name(flag, func);
-    else
-        passed = expected ? expected_true_f(flag) : expected_false_f(flag);
+bool test_t::report_check(bool passed, const char *func, const std::string &failure_message) {
+    passed = is_parallel_nb ? expected_true_f_name(passed, func) : expected_true_f(passed);
     if (passed) {
-        test_t::pass_line(func);
+        pass_line(func);
         return true;
     }
+    print_failure(failure_message);
+    failed_line(func);
+    return false;
+}
+
+bool test_t_check_true(bool expected, bool flag, const char *text, const char *file, int line,
+                       const char *func) {
+    if (flag == expected) return test_t::report_check(true, func, std::string());
     const char *actual = expected ? "false" : "true";
     const char *wanted = expected ? "true" : "false";
-    test_t::failure_message(test_t::text_of(
-        "%s:%d:%s(): Failure\nValue of: %s\nActual: %s\nExpected: %s\n\n", file, line, func, text,
-        actual, wanted));
-    test_t::failed_line(func);
-    return false;
+    return test_t::report_check(
+        false, func,
+        test_t::text_of("%s:%d:%s(): Failure\nValue of: %s\nActual: %s\nExpected: %s\n\n", file,
+                        line, func, text, actual, wanted));
 }
 
 #define TEST_T_DEFINE_FORM_BODY(OP, text, op, T, type)                                            \
     bool test_t_check_##OP##_TYPE_##T(type first, type second, const char *first_text,            \
                                       const char *second_text, const char *file, int line,        \
                                       const char *func) {                                         \
-        const bool passed = is_parallel_nb ? expected_##OP##_name_TYPE_##T(first, second, func)   \
-                                           : expected_##OP##_TYPE_##T(first, second);             \
+        const bool passed = COMPARE_N_TYPE_##T(&first, &second) op 0;                             \
         return test_t::compare_form<type>(passed, first, second, TYPE_##T##_TO_STR, text,         \
                                           first_text, second_text, file, line, func);             \
     }

@@ -107,6 +107,12 @@ struct BackwardNumber {
 // Raises a shared counter, under its mutex while a parallel run is under way.
 void raise_counter(uint64_t &counter, pthread_mutex_t &mutex);
 
+// Counts one check of the calling thread's test (named or plain, as the
+// truth checks do), then prints the pass line, or the failure message and
+// the failed line, the message going to the JUnit record too. Every
+// assertion form ends here. The message is read only when the check failed.
+bool report_check(bool passed, const char *func, const std::string &failure_message);
+
 // Releases a failed list.
 void clear_failed_list(failed_node **head);
 
