@@ -113,6 +113,14 @@ void raise_counter(uint64_t &counter, pthread_mutex_t &mutex);
 // assertion form ends here. The message is read only when the check failed.
 bool report_check(bool passed, const char *func, const std::string &failure_message);
 
+// The ULP rule of EXPECT_FLOAT_EQ and EXPECT_DOUBLE_EQ: within 4 units in
+// the last place on the sign-and-magnitude order; NaN is never equal.
+bool almost_equal(float first, float second);
+bool almost_equal(double first, double second);
+// Up to 16 bytes around offset, in hex, the byte at offset in brackets;
+// start receives the offset of the first byte shown.
+std::string hex_window(const unsigned char *bytes, size_t size, size_t offset, size_t *start);
+
 // Releases a failed list.
 void clear_failed_list(failed_node **head);
 
