@@ -93,14 +93,26 @@ constexpr bool is_text_object =
 // A pointer compared by address: any object pointer but char * and const char *.
 template <class V>
 constexpr bool is_address = std::is_pointer_v<V> && !is_text_pointer<V>;
-// nullptr, or an operand written as the literal 0 or NULL (Null).
-template <bool Null, class V>
-constexpr bool is_null = std::is_null_pointer_v<V> || (Null && std::is_integral_v<V>);
+template <class V>
+constexpr bool is_null = std::is_null_pointer_v<V>;
 
 // The literal 0 and NULL convert to a pointer; no other integer does.
 struct null_probe_target;
 std::true_type null_probe(null_probe_target *);
 std::false_type null_probe(...);
+// An operand written as 0 or NULL beside a pointer becomes nullptr, which
+// the comparison then takes for the null pointer it stands for.
+template <bool Null>
+struct operand_arg {
+    template <class V>
+    static V &&get(V &&v) {
+        return std::forward<V>(v);
+    }
+};
+template <>
+struct operand_arg<true> {
+    static std::nullptr_t get(std::nullptr_t) { return nullptr; }
+};
 
 // A scoped enumeration compares as its underlying integer; an unscoped
 // one converts by itself.
@@ -156,7 +168,7 @@ const volatile void *address(V v) {
         {}                                                                                    \
     } else
 
-template <op O, bool FirstNull, bool SecondNull, class RawA, class RawB>
+template <op O, class RawA, class RawB>
 bool check(RawA raw_a, RawB raw_b, const char *first_text, const char *second_text,
            const char *file, int line, const char *func) {
     using A = typename plain<RawA>::type;
@@ -172,15 +184,15 @@ bool check(RawA raw_a, RawB raw_b, const char *first_text, const char *second_te
         const size_t first_length = text_view(a).size(), second_length = text_view(b).size();
         TEST_T_FOR_EACH_OP(TEST_T_GENERIC_CALL_, sized_text, first, first_length, second,
                            second_length) {}
-    } else if constexpr (is_text_pointer<A> && is_null<SecondNull, B>) {
+    } else if constexpr (is_text_pointer<A> && is_null<B>) {
         (void)b;
         TEST_T_FOR_EACH_OP(TEST_T_GENERIC_CALL_, text, a, nullptr) {}
-    } else if constexpr (is_null<FirstNull, A> && is_text_pointer<B>) {
+    } else if constexpr (is_null<A> && is_text_pointer<B>) {
         (void)a;
         TEST_T_FOR_EACH_OP(TEST_T_GENERIC_CALL_, text, nullptr, b) {}
     } else if constexpr (is_address<A> || is_address<B>) {
-        static_assert((is_address<A> || is_null<FirstNull, A>) &&
-                          (is_address<B> || is_null<SecondNull, B>),
+        static_assert((is_address<A> || is_null<A>) &&
+                          (is_address<B> || is_null<B>),
                       TEST_T_GENERIC_MESSAGE_);
         static_assert(!(is_address<A> && is_address<B>) || comparable_pointers<A, B>::value,
                       "EXPECT_EQ and EXPECT_NE compare pointers of compatible types");
@@ -208,11 +220,14 @@ bool check(RawA raw_a, RawB raw_b, const char *first_text, const char *second_te
 }  // namespace test_t_generic
 
 #define TEST_T_NULL_LITERAL_(x) decltype(test_t_generic::null_probe(x))::value
+#define TEST_T_GENERIC_ARG_(x, other)                                                     \
+    test_t_generic::operand_arg<TEST_T_NULL_LITERAL_(x) &&                                \
+                                std::is_pointer_v<std::decay_t<decltype(other)>>>::get(x)
 #define TEST_T_GENERIC_FORM_(OP, first, second, first_text, second_text, on_failure)       \
     do {                                                                                  \
-        if (!test_t_generic::check<test_t_generic::op_##OP, TEST_T_NULL_LITERAL_(first),  \
-                                   TEST_T_NULL_LITERAL_(second)>(                         \
-                first, second, first_text, second_text, __FILE__, __LINE__, __func__)) {  \
+        if (!test_t_generic::check<test_t_generic::op_##OP>(                              \
+                TEST_T_GENERIC_ARG_(first, second), TEST_T_GENERIC_ARG_(second, first),   \
+                first_text, second_text, __FILE__, __LINE__, __func__)) {                 \
             on_failure                                                                    \
         }                                                                                 \
     } while (0)

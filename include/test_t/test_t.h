@@ -70,17 +70,22 @@ constexpr int digits() {
 #define TEST_T_DIGITS_(x) _Generic((x), float: 9, double: 17, default: 21)
 #endif
 
-#define TEST_T_NEAR_FORM_(first, second, tolerance, on_failure)                              \
-    do {                                                                                    \
-        if (!test_t_check_near((first), (second), (tolerance), TEST_T_DIGITS_(first),       \
-                               TEST_T_DIGITS_(second), TEST_T_DIGITS_(tolerance), #first,   \
-                               #second, #tolerance, __FILE__, __LINE__, __func__)) {        \
-            on_failure                                                                      \
-        }                                                                                   \
+/* The operand texts are made by the outermost macro, before the operands'
+ * own macros (NULL, say) expand. */
+#define TEST_T_NEAR_FORM_(first, second, tolerance, first_text, second_text,          \
+                          tolerance_text, on_failure)                                    \
+    do {                                                                                  \
+        if (!test_t_check_near((first), (second), (tolerance), TEST_T_DIGITS_(first),     \
+                               TEST_T_DIGITS_(second), TEST_T_DIGITS_(tolerance),        \
+                               first_text, second_text, tolerance_text,                   \
+                               __FILE__, __LINE__, __func__)) {                           \
+            on_failure                                                                    \
+        }                                                                                 \
     } while (0)
-#define EXPECT_NEAR(first, second, tolerance) TEST_T_NEAR_FORM_(first, second, tolerance, ;)
+#define EXPECT_NEAR(first, second, tolerance) \
+    TEST_T_NEAR_FORM_(first, second, tolerance, #first, #second, #tolerance, ;)
 #define ASSERT_NEAR(first, second, tolerance) \
-    TEST_T_NEAR_FORM_(first, second, tolerance, return;)
+    TEST_T_NEAR_FORM_(first, second, tolerance, #first, #second, #tolerance, return;)
 
 #define TEST_T_ULP_FORM_(kind, first, second, first_text, second_text, on_failure)            \
     do {                                                                                     \
@@ -97,17 +102,22 @@ constexpr int digits() {
 #define ASSERT_DOUBLE_EQ(first, second) \
     TEST_T_ULP_FORM_(double, first, second, #first, #second, return;)
 
-#define TEST_T_MEM_FORM_(equal, first, second, size, on_failure)                             \
-    do {                                                                                    \
-        if (!test_t_check_mem(equal, (first), (second), (size), #first, #second, #size,     \
-                              __FILE__, __LINE__, __func__)) {                              \
-            on_failure                                                                      \
-        }                                                                                   \
+#define TEST_T_MEM_FORM_(equal, first, second, size, first_text, second_text, size_text, \
+                         on_failure)                                                       \
+    do {                                                                                  \
+        if (!test_t_check_mem(equal, (first), (second), (size), first_text, second_text,   \
+                              size_text, __FILE__, __LINE__, __func__)) {                 \
+            on_failure                                                                    \
+        }                                                                                 \
     } while (0)
-#define EXPECT_MEM_EQ(first, second, size) TEST_T_MEM_FORM_(true, first, second, size, ;)
-#define ASSERT_MEM_EQ(first, second, size) TEST_T_MEM_FORM_(true, first, second, size, return;)
-#define EXPECT_MEM_NE(first, second, size) TEST_T_MEM_FORM_(false, first, second, size, ;)
-#define ASSERT_MEM_NE(first, second, size) TEST_T_MEM_FORM_(false, first, second, size, return;)
+#define EXPECT_MEM_EQ(first, second, size) \
+    TEST_T_MEM_FORM_(true, first, second, size, #first, #second, #size, ;)
+#define ASSERT_MEM_EQ(first, second, size) \
+    TEST_T_MEM_FORM_(true, first, second, size, #first, #second, #size, return;)
+#define EXPECT_MEM_NE(first, second, size) \
+    TEST_T_MEM_FORM_(false, first, second, size, #first, #second, #size, ;)
+#define ASSERT_MEM_NE(first, second, size) \
+    TEST_T_MEM_FORM_(false, first, second, size, #first, #second, #size, return;)
 
 /* Defined here without guards: a test's own header that defines these
  * names under #ifndef, included after this one, leaves them ours. */
