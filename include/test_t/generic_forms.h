@@ -6,11 +6,28 @@
  * form of that tag does. Two operands of one tagged type use its tag;
  * otherwise the usual arithmetic conversions decide; char * and
  * const char * are TYPE_STRING; size_t is unsigned long (TYPE_U_L_INT).
- * Each operand is evaluated once. */
+ * Beyond the tags: long long and unsigned long long; enumerations, as
+ * their integer value; in C++, std::string and std::string_view, as text;
+ * and, for EQ and NE only, two pointers of compatible type, or a pointer
+ * and NULL, 0 or nullptr, compared as addresses (a char * or const char *
+ * beside a null pointer stays text). Each operand is evaluated once. */
+
+/* What a generic form over some other type (a struct, say) stops on. */
+#define TEST_T_GENERIC_MESSAGE_                                                          \
+    "EXPECT_EQ and the other generic forms take operands of type char, unsigned char, "  \
+    "int, unsigned, long, unsigned long (size_t), long long, unsigned long long, float, " \
+    "double, long double, an enumeration, char * or const char * (text), std::string or " \
+    "std::string_view (text, C++), or for EXPECT_EQ and EXPECT_NE two pointers or a "    \
+    "pointer and NULL"
+#define TEST_T_POINTER_ORDER_MESSAGE_                                                   \
+    "EXPECT_LT, EXPECT_LE, EXPECT_GT and EXPECT_GE take no pointers; EXPECT_EQ and "     \
+    "EXPECT_NE compare their addresses"
 
 #include "test_t_api.h"
 
 #ifdef __cplusplus
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -68,38 +85,172 @@ V operand(X x) {
         {}                                                   \
     } else
 
-template <op O, class A, class B>
-bool check(A a, B b, const char *first_text, const char *second_text, const char *file, int line,
-           const char *func) {
-    using V = operand_t<A, B>;
-    TEST_T_FOR_EACH_TYPE(TEST_T_GENERIC_BRANCH_) {
-        static_assert(no_tag<V>::value,
-                      "EXPECT_EQ and the other generic forms take operands of type char, "
-                      "unsigned char, int, unsigned, long, unsigned long (size_t), float, "
-                      "double, long double, char * or const char *");
+template <class V>
+constexpr bool is_text_pointer = std::is_same_v<V, char *> || std::is_same_v<V, const char *>;
+template <class V>
+constexpr bool is_text_object =
+    std::is_same_v<V, std::string> || std::is_same_v<V, std::string_view>;
+// A pointer compared by address: any object pointer but char * and const char *.
+template <class V>
+constexpr bool is_address = std::is_pointer_v<V> && !is_text_pointer<V>;
+template <class V>
+constexpr bool is_null = std::is_null_pointer_v<V>;
+
+// The literal 0 and NULL convert to a pointer; no other integer does.
+struct null_probe_target;
+std::true_type null_probe(null_probe_target *);
+std::false_type null_probe(...);
+// An operand written as 0 or NULL beside a pointer becomes nullptr, which
+// the comparison then takes for the null pointer it stands for.
+template <bool Null>
+struct operand_arg {
+    template <class V>
+    static V &&get(V &&v) {
+        return std::forward<V>(v);
+    }
+};
+template <>
+struct operand_arg<true> {
+    static std::nullptr_t get(std::nullptr_t) { return nullptr; }
+};
+
+// A scoped enumeration compares as its underlying integer; an unscoped
+// one converts by itself.
+template <class V, bool = std::is_enum_v<V> && !std::is_convertible_v<V, int>>
+struct plain {
+    using type = V;
+};
+template <class V>
+struct plain<V, true> {
+    using type = std::underlying_type_t<V>;
+};
+
+template <class A, class B, class = void>
+struct comparable_pointers : std::false_type {};
+template <class A, class B>
+struct comparable_pointers<A, B, std::void_t<decltype(true ? std::declval<A>() : std::declval<B>())>>
+    : std::true_type {};
+
+inline std::string_view text_view(const std::string &s) { return s; }
+inline std::string_view text_view(std::string_view s) { return s; }
+inline std::string_view text_view(const char *s) { return s ? std::string_view(s) : std::string_view(); }
+template <class V>
+const char *text_data(const V &v) {
+    if constexpr (is_text_pointer<V>) return v;
+    else return v.data() ? v.data() : "";
+}
+
+template <class V>
+const volatile void *address(V v) {
+    if constexpr (std::is_pointer_v<V>) return v;
+    else return nullptr;
+}
+
+#define TEST_T_GENERIC_CALL_(OP, text, oper, name, ...)                                  \
+    if constexpr (O == op_##OP)                                                          \
+        return test_t_check_##name##_##OP(__VA_ARGS__, first_text, second_text, file,    \
+                                          line, func);                                   \
+    else
+#define TEST_T_GENERIC_CALL_OP_(OP, text, oper, T, type)                                 \
+    if constexpr (O == op_##OP)                                                          \
+        return test_t_check_##OP##_TYPE_##T(operand<type>(a), operand<type>(b),          \
+                                            first_text, second_text, file, line, func); \
+    else
+// The first tag of a type wins, so size_t (unsigned long) takes TYPE_U_L_INT.
+#define TEST_T_GENERIC_BRANCH_(T, type)                      \
+    if constexpr (std::is_same_v<V, type>) {                 \
+        TEST_T_FOR_EACH_OP(TEST_T_GENERIC_CALL_OP_, T, type) \
+        {}                                                   \
+    } else
+#define TEST_T_GENERIC_WIDE_BRANCH_(name, type, ...)                                          \
+    if constexpr (std::is_same_v<V, type>) {                                                  \
+        TEST_T_FOR_EACH_OP(TEST_T_GENERIC_CALL_, name, static_cast<type>(a), static_cast<type>(b)) \
+        {}                                                                                    \
+    } else
+
+template <op O, class RawA, class RawB>
+bool check(RawA raw_a, RawB raw_b, const char *first_text, const char *second_text,
+           const char *file, int line, const char *func) {
+    using A = typename plain<RawA>::type;
+    using B = typename plain<RawB>::type;
+    const A a = static_cast<A>(raw_a);
+    const B b = static_cast<B>(raw_b);
+    if constexpr (is_text_object<A> || is_text_object<B>) {
+        static_assert((is_text_object<A> || is_text_pointer<A>) &&
+                          (is_text_object<B> || is_text_pointer<B>),
+                      TEST_T_GENERIC_MESSAGE_);
+        // A null char * stays null: no text, whatever it stands beside.
+        const char *first = text_data(a), *second = text_data(b);
+        const size_t first_length = text_view(a).size(), second_length = text_view(b).size();
+        TEST_T_FOR_EACH_OP(TEST_T_GENERIC_CALL_, sized_text, first, first_length, second,
+                           second_length) {}
+    } else if constexpr (is_text_pointer<A> && is_null<B>) {
+        (void)b;
+        TEST_T_FOR_EACH_OP(TEST_T_GENERIC_CALL_, text, a, nullptr) {}
+    } else if constexpr (is_null<A> && is_text_pointer<B>) {
+        (void)a;
+        TEST_T_FOR_EACH_OP(TEST_T_GENERIC_CALL_, text, nullptr, b) {}
+    } else if constexpr (is_address<A> || is_address<B>) {
+        static_assert((is_address<A> || is_null<A>) &&
+                          (is_address<B> || is_null<B>),
+                      TEST_T_GENERIC_MESSAGE_);
+        static_assert(!(is_address<A> && is_address<B>) || comparable_pointers<A, B>::value,
+                      "EXPECT_EQ and EXPECT_NE compare pointers of compatible types");
+        static_assert(O == op_EQ || O == op_NE, TEST_T_POINTER_ORDER_MESSAGE_);
+        if constexpr (O == op_EQ)
+            return test_t_check_pointer_EQ(address(a), address(b), first_text, second_text,
+                                           file, line, func);
+        else
+            return test_t_check_pointer_NE(address(a), address(b), first_text, second_text,
+                                           file, line, func);
+    } else {
+        using V = operand_t<A, B>;
+        TEST_T_FOR_EACH_TYPE(TEST_T_GENERIC_BRANCH_)
+        TEST_T_FOR_EACH_WIDE_INTEGER(TEST_T_GENERIC_WIDE_BRANCH_, ~) {
+            static_assert(no_tag<V>::value, TEST_T_GENERIC_MESSAGE_);
+        }
     }
     return false;
 }
 #undef TEST_T_GENERIC_BRANCH_
+#undef TEST_T_GENERIC_WIDE_BRANCH_
 #undef TEST_T_GENERIC_CALL_OP_
+#undef TEST_T_GENERIC_CALL_
 
 }  // namespace test_t_generic
 
-#define TEST_T_GENERIC_FORM_(OP, first, second, first_text, second_text, on_failure)      \
-    do {                                                                                 \
-        if (!test_t_generic::check<test_t_generic::op_##OP>(                             \
-                first, second, first_text, second_text, __FILE__, __LINE__, __func__)) { \
-            on_failure                                                                   \
-        }                                                                                \
+#define TEST_T_NULL_LITERAL_(x) decltype(test_t_generic::null_probe(x))::value
+#define TEST_T_GENERIC_ARG_(x, other)                                                     \
+    test_t_generic::operand_arg<TEST_T_NULL_LITERAL_(x) &&                                \
+                                std::is_pointer_v<std::decay_t<decltype(other)>>>::get(x)
+#define TEST_T_GENERIC_FORM_(OP, first, second, first_text, second_text, on_failure)       \
+    do {                                                                                  \
+        if (!test_t_generic::check<test_t_generic::op_##OP>(                              \
+                TEST_T_GENERIC_ARG_(first, second), TEST_T_GENERIC_ARG_(second, first),   \
+                first_text, second_text, __FILE__, __LINE__, __func__)) {                 \
+            on_failure                                                                    \
+        }                                                                                 \
     } while (0)
 
 #else /* C11 */
 
 /* Called when no tag fits: compiling such a call stops with this message. */
-bool test_t_generic_no_tag()
-    __attribute__((error("EXPECT_EQ and the other generic forms take operands of type char, "
-                         "unsigned char, int, unsigned, long, unsigned long (size_t), float, "
-                         "double, long double, char * or const char *")));
+bool test_t_generic_no_tag() __attribute__((error(TEST_T_GENERIC_MESSAGE_)));
+bool test_t_generic_no_pointer_order() __attribute__((error(TEST_T_POINTER_ORDER_MESSAGE_)));
+
+/* Pointers that are not text compare by address, in EQ and NE only. */
+#define TEST_T_POINTER_CHECK_EQ test_t_check_pointer_EQ
+#define TEST_T_POINTER_CHECK_NE test_t_check_pointer_NE
+#define TEST_T_POINTER_CHECK_LT test_t_generic_no_pointer_order
+#define TEST_T_POINTER_CHECK_LE test_t_generic_no_pointer_order
+#define TEST_T_POINTER_CHECK_GT test_t_generic_no_pointer_order
+#define TEST_T_POINTER_CHECK_GE test_t_generic_no_pointer_order
+/* _Generic cannot name "any pointer"; the compiler's type class can
+ * (5 is its pointer class, in gcc and clang alike). */
+#define TEST_T_GENERIC_POINTER_(OP, first, second)                                 \
+    __builtin_choose_expr(__builtin_classify_type(first) == 5 ||                     \
+                              __builtin_classify_type(second) == 5,                  \
+                          TEST_T_POINTER_CHECK_##OP, test_t_generic_no_tag)
 
 /* The usual arithmetic conversions, as the conditional operator applies them. */
 #define TEST_T_GENERIC_COMMON_(OP, first, second)       \
@@ -111,9 +262,11 @@ bool test_t_generic_no_tag()
         float: test_t_check_##OP##_TYPE_FLOAT,          \
         double: test_t_check_##OP##_TYPE_DOUBLE,        \
         long double: test_t_check_##OP##_TYPE_L_DOUBLE, \
+        long long: test_t_check_long_long_##OP,       \
+        unsigned long long: test_t_check_unsigned_long_long_##OP, \
         char *: test_t_check_text_##OP,                 \
         const char *: test_t_check_text_##OP,           \
-        default: test_t_generic_no_tag)
+        default: TEST_T_GENERIC_POINTER_(OP, first, second))
 
 /* Two chars stay TYPE_CHAR (the conditional operator would promote them). */
 #define TEST_T_GENERIC_FUNCTION_(OP, first, second)                                  \

@@ -185,6 +185,69 @@ TEST_T_FOR_EACH_TYPE(TEST_T_DECLARE_FORM_BODIES_OF_TYPE)
 TEST_T_FOR_EACH_OP(TEST_T_DECLARE_TEXT_FORM_BODY, ~)
 #undef TEST_T_DECLARE_TEXT_FORM_BODY
 
+/* ---- value forms: tolerance, ULPs, bytes, pointers, wider integers ----
+ * Each decides its check, counts it once and prints its lines. The digits
+ * arguments give the significant digits that read a value back: 9 for a
+ * float operand, 17 for a double, 21 for anything else. */
+bool test_t_check_near(long double first, long double second, long double tolerance,
+                       int first_digits, int second_digits, int tolerance_digits,
+                       const char *first_text, const char *second_text,
+                       const char *tolerance_text, const char *file, int line,
+                       const char *func);
+bool test_t_check_float_eq(float first, float second, const char *first_text,
+                           const char *second_text, const char *file, int line,
+                           const char *func);
+bool test_t_check_double_eq(double first, double second, const char *first_text,
+                            const char *second_text, const char *file, int line,
+                            const char *func);
+/* equal: the form wants the bytes equal (MEM_EQ) or different (MEM_NE). */
+bool test_t_check_mem(bool equal, const void *first, const void *second, size_t size,
+                      const char *first_text, const char *second_text, const char *size_text,
+                      const char *file, int line, const char *func);
+/* null: the form wants a null pointer (NULL) or another (NOT_NULL). */
+bool test_t_check_null(bool null, const volatile void *pointer, const char *text,
+                       const char *file, int line, const char *func);
+/* Addresses, for the generic EQ and NE over pointers that are not text. */
+bool test_t_check_pointer_EQ(const volatile void *first, const volatile void *second,
+                             const char *first_text, const char *second_text,
+                             const char *file, int line, const char *func);
+bool test_t_check_pointer_NE(const volatile void *first, const volatile void *second,
+                             const char *first_text, const char *second_text,
+                             const char *file, int line, const char *func);
+
+/* The integer types wider than the tags, for the generic forms:
+ * X(name, type). */
+#define TEST_T_FOR_EACH_WIDE_INTEGER(X, ...)              \
+    X(long_long, long long, __VA_ARGS__)                  \
+    X(unsigned_long_long, unsigned long long, __VA_ARGS__)
+#define TEST_T_DECLARE_WIDE_FORM_BODY(OP, text, op, name, type)                     \
+    bool test_t_check_##name##_##OP(type first, type second, const char *first_text, \
+                                    const char *second_text, const char *file,        \
+                                    int line, const char *func);
+#define TEST_T_DECLARE_WIDE_FORM_BODIES(name, type, ...) \
+    TEST_T_FOR_EACH_OP(TEST_T_DECLARE_WIDE_FORM_BODY, name, type)
+TEST_T_FOR_EACH_WIDE_INTEGER(TEST_T_DECLARE_WIDE_FORM_BODIES, ~)
+#undef TEST_T_DECLARE_WIDE_FORM_BODIES
+#undef TEST_T_DECLARE_WIDE_FORM_BODY
+
+/* Text with a length, which may hold NUL bytes (std::string and
+ * std::string_view operands); a null first or second is no text. */
+#define TEST_T_DECLARE_SIZED_TEXT_FORM_BODY(OP, text, op, ...)                          \
+    bool test_t_check_sized_text_##OP(const char *first, size_t first_length,           \
+                                      const char *second, size_t second_length,         \
+                                      const char *first_text, const char *second_text,  \
+                                      const char *file, int line, const char *func);
+TEST_T_FOR_EACH_OP(TEST_T_DECLARE_SIZED_TEXT_FORM_BODY, ~)
+#undef TEST_T_DECLARE_SIZED_TEXT_FORM_BODY
+
+#ifdef __cplusplus
+/* The exception forms: called once per form, from inside the handler when
+ * the statement threw (thrown), so that the exception can be named. */
+bool test_t_check_throw(bool thrown, bool passed, const char *statement_text,
+                        const char *expectation, const char *file, int line,
+                        const char *func);
+#endif
+
 #ifdef __cplusplus
 }
 #endif

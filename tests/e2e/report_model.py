@@ -100,6 +100,12 @@ def comparison_failure(line, first, op, second, first_value, second_value):
     return ("compare", line, first, op, second, first_value, second_value)
 
 
+def failure(line, expected, lines):
+    """The layout of the value forms' failures: "Expected: <expected> :" and
+    the lines, each but the last closed by " \\n", the last by a blank line."""
+    return ("failure", line, expected, list(lines))
+
+
 def skip(line, message):
     return ("skip", line, message)
 
@@ -133,7 +139,7 @@ class Test:
     @property
     def failed_checks(self):
         return sum(1 for e in self.events
-                   if e[0] in ("truth", "compare", "exception", "silent failure"))
+                   if e[0] in ("truth", "compare", "failure", "exception", "silent failure"))
 
 
 class Process:
@@ -209,7 +215,7 @@ class Process:
     # ---- lines of the assertion forms ----
     def event(self, test, event):
         kind = event[0]
-        if kind in ("truth", "compare", "skip"):
+        if kind in ("truth", "compare", "failure", "skip"):
             where = "%s:%d:%s()" % (test.source, event[1], test.func)
         if kind == "text":
             self.out.append(event[1])
@@ -227,6 +233,11 @@ class Process:
             self.out.append(
                 "%s: Failure\nExpected: (%s) %s (%s) :\n Value of %s: %s \n Value of %s: %s\n\n"
                 % (where, first, op, second, first, first_value, second, second_value))
+            self.failed_line(test)
+        elif kind == "failure":
+            _, _, expected, lines = event
+            self.out.append("%s: Failure\nExpected: %s :\n%s\n\n" % (
+                where, expected, " \n".join(" " + l for l in lines)))
             self.failed_line(test)
         elif kind == "skip":
             message = event[2]
