@@ -43,8 +43,9 @@
 # the current binary directory) is where discovery and the tests run.
 # TEST_LIST names a variable, set while ctest reads the tests, that lists
 # the registered names (default: <target>_TESTS; a ";" in a name is written
-# "\;" there). DISCOVERY_TIMEOUT (default 10) bounds the --list run, in
-# seconds.
+# "\;" there, and a name with an unbalanced "[" or "]", which CMake lists
+# take for grouping, joins the entries after it). DISCOVERY_TIMEOUT
+# (default 10) bounds the --list run, in seconds.
 
 function(test_t_discover_tests target)
   # The arguments are read by hand rather than by cmake_parse_arguments:
@@ -160,6 +161,17 @@ set(TEST_T_ENVIRONMENT_MODIFICATION [===[${environment_modification}]===])
     set(read_file "${tests_file}")
     set(byproducts BYPRODUCTS "${tests_file}")
   endif()
+  # The POST_BUILD commands of a target run in order and stop at the first
+  # that fails: the first call removes the lists of every call, so that a
+  # failed listing leaves no call's older tests behind. (The property holds
+  # each call's <base>, which the script completes: a generator expression
+  # in it would not be evaluated.)
+  set_property(TARGET ${target} APPEND PROPERTY TEST_T_DISCOVER_FILES "${base}")
+  set(stale "")
+  if(calls EQUAL 1)
+    set(stale -D
+      "TEST_T_STALE_FILES=$<JOIN:$<TARGET_PROPERTY:${target},TEST_T_DISCOVER_FILES>,|>")
+  endif()
 
   add_custom_command(TARGET ${target} POST_BUILD
     ${byproducts}
@@ -168,6 +180,7 @@ set(TEST_T_ENVIRONMENT_MODIFICATION [===[${environment_modification}]===])
             -D "TEST_T_PARAMS_DIGEST=${params_digest}"
             -D "TEST_T_EXECUTABLE=$<TARGET_FILE:${target}>"
             -D "TEST_T_TESTS_FILE=${tests_file}"
+            ${stale}
             -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/test_tDiscoverTestsImpl.cmake"
     COMMENT "Listing the tests of ${target}"
     VERBATIM)

@@ -4,7 +4,18 @@
 # Lists the program's tests and writes the add_test calls that ctest reads.
 
 include("${TEST_T_PARAMS}")
-# A failed listing must not leave the tests of an older program behind.
+# A failed listing must not leave the tests of an older program behind
+# (the first call of a target names the <base> of every call, "|" apart;
+# the files are <base>_params.cmake and <base><the same ending as ours>).
+if(DEFINED TEST_T_STALE_FILES)
+  string(REGEX REPLACE "_params\\.cmake$" "" base "${TEST_T_PARAMS}")
+  string(LENGTH "${base}" length)
+  string(SUBSTRING "${TEST_T_TESTS_FILE}" ${length} -1 ending)
+  string(REPLACE "|" ";" stale "${TEST_T_STALE_FILES}")
+  foreach(base IN LISTS stale)
+    file(REMOVE "${base}${ending}")
+  endforeach()
+endif()
 file(REMOVE "${TEST_T_TESTS_FILE}")
 
 # Variables by which a CI or a build system hands a program one shard of
