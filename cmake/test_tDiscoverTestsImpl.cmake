@@ -226,8 +226,15 @@ set(common_properties
 
 get_filename_component(program "${TEST_T_EXECUTABLE}" NAME)
 test_t_bracket(executable "${TEST_T_EXECUTABLE}")
+# The script is written in pieces (a variable that grows by every test
+# would be copied whole at each step), to a file of its own that takes the
+# final name once complete.
+set(part "${TEST_T_TESTS_FILE}.part")
+file(WRITE "${part}" "")
 set(script "")
 set(registered "")
+set(names_piece "")
+set(pieces 0)
 foreach(i IN LISTS indexes)
   set(number "${number_${i}}")
   set(name "${name_${i}}")
@@ -255,7 +262,7 @@ foreach(i IN LISTS indexes)
   set(test "${TEST_T_PREFIX}${program}.${qualified}${TEST_T_SUFFIX}")
   # In the list of names, a ";" of a name is written "\;".
   string(REPLACE ";" "\\;" listed "${test}")
-  list(APPEND registered "${listed}")
+  list(APPEND names_piece "${listed}")
   test_t_bracket(quoted "${test}")
   # DISABLED comes before the user's properties, which may set it back.
   if(disabled_${i})
@@ -268,8 +275,20 @@ foreach(i IN LISTS indexes)
     "--filter=${number} --exit-status${TEST_T_EXTRA_ARGS})\n"
     "set_tests_properties(${quoted} PROPERTIES ${common_properties}${mark} "
     "${TEST_T_PROPERTIES})\n")
+  math(EXPR pieces "${pieces} + 1")
+  if(pieces EQUAL 200)
+    file(APPEND "${part}" "${script}")
+    list(APPEND registered "${names_piece}")
+    set(script "")
+    set(names_piece "")
+    set(pieces 0)
+  endif()
 endforeach()
+if(NOT names_piece STREQUAL "")
+  list(APPEND registered "${names_piece}")
+endif()
 test_t_bracket(list_name "${TEST_T_TEST_LIST}")
 test_t_bracket(list_value "${registered}")
 string(APPEND script "set(${list_name} ${list_value})\n")
-file(WRITE "${TEST_T_TESTS_FILE}" "${script}")
+file(APPEND "${part}" "${script}")
+file(RENAME "${part}" "${TEST_T_TESTS_FILE}")
