@@ -13,23 +13,38 @@
 # own, so that ctest -j, -R, -L and --output-junit see the tests one by one.
 # Each time <target> is built, the program is run with --list; each listed
 # test becomes the CTest test
+#   <prefix><program>.<name><suffix>
+# (<program> being the executable's file name) when no other test of the
+# program has its name, so that adding a test renames no other; a repeated
+# or empty name takes the test's number after it:
 #   <prefix><program>.<name>.<number><suffix>
-# (<program> being the executable's file name; <name> may be empty and may
-# repeat, the number keeps the names unique), run as
+# Each is run as
 #   <program> --filter=<number> --exit-status <extra args>
-# so that a failed check fails that test's entry.
+# so that a failed check fails that test's entry; a test listed as DISABLED
+# gets the DISABLED property, and every test SKIP_RETURN_CODE 77 (the
+# program's status when every selected test skipped). The variables by
+# which a CI hands a program one shard of its tests (TEST_TOTAL_SHARDS,
+# TEST_SHARD_INDEX, TEST_SHARD_STATUS_FILE, GTEST_TOTAL_SHARDS,
+# GTEST_SHARD_INDEX, TESTBRIDGE_TEST_ONLY, XML_OUTPUT_FILE,
+# TEST_PREMATURE_EXIT_FILE) are cleared for the --list run and, through
+# ENVIRONMENT_MODIFICATION, for the registered tests.
 #
 # FILTER keeps only the listed tests that match, with the patterns of the
 # program's own --filter: globs with * and ?, separated by ":", those after
 # the first "-" excluding; a plain number selects that test number. Two
 # calls with complementary filters give one program's tests different
-# properties, e.g. a label for the tests that are meant to fail.
+# properties, e.g. a label for the tests that are meant to fail; the names
+# do not depend on the filter.
 #
 # LABELS adds labels to every test; PROPERTIES, last in the call, sets any
-# test properties (a LABELS entry there adds to LABELS). WORKING_DIRECTORY
-# (default: the current binary directory) is where discovery and the tests
-# run. TEST_LIST names a variable, set while ctest reads the tests, that
-# lists the registered names (default: <target>_TESTS). DISCOVERY_TIMEOUT
+# test properties (a LABELS entry there adds to LABELS, an
+# ENVIRONMENT_MODIFICATION entry comes after the clearing of the shard
+# variables, so it may set one of them again). WORKING_DIRECTORY (default:
+# the current binary directory) is where discovery and the tests run.
+# TEST_LIST names a variable, set while ctest reads the tests, that lists
+# the registered names (default: <target>_TESTS; a ";" in a name is written
+# "\;" there, and a name with an unbalanced "[" or "]", which CMake lists
+# take for grouping, joins the entries after it). DISCOVERY_TIMEOUT
 # (default 10) bounds the --list run, in seconds.
 
 function(test_t_discover_tests target)
@@ -45,6 +60,7 @@ function(test_t_discover_tests target)
   set(extra_args "")
   set(labels "")
   set(properties "")
+  set(environment_modification "")
   foreach(one IN LISTS one_value)
     set(arg_${one} "")
   endforeach()
@@ -62,6 +78,9 @@ function(test_t_discover_tests target)
         set(key "${word}")
       elseif(key STREQUAL "LABELS")
         list(APPEND labels "${word}")
+        set(key "")
+      elseif(key STREQUAL "ENVIRONMENT_MODIFICATION")
+        string(APPEND environment_modification ";${word}")
         set(key "")
       else()
         string(APPEND properties " ${key} [==[${word}]==]")
@@ -121,11 +140,16 @@ set(TEST_T_TIMEOUT [===[${arg_DISCOVERY_TIMEOUT}]===])
 set(TEST_T_TEST_LIST [===[${arg_TEST_LIST}]===])
 set(TEST_T_EXTRA_ARGS [===[${extra_args}]===])
 set(TEST_T_PROPERTIES [===[${properties}]===])
+set(TEST_T_ENVIRONMENT_MODIFICATION [===[${environment_modification}]===])
 ")
   file(WRITE "${base}_params.cmake" "${params}")
-  # The digest in the command makes a change of the options re-run the
-  # discovery, as a changed command relinks the target.
+  # The digests in the command make a change of the options or of the
+  # listing script re-run the discovery, as a changed command relinks the
+  # target.
   string(MD5 params_digest "${params}")
+  file(MD5 "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/test_tDiscoverTestsImpl.cmake"
+       script_digest)
+  string(APPEND params_digest "-${script_digest}")
 
   get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
   if(multi_config)
@@ -137,6 +161,17 @@ set(TEST_T_PROPERTIES [===[${properties}]===])
     set(read_file "${tests_file}")
     set(byproducts BYPRODUCTS "${tests_file}")
   endif()
+  # The POST_BUILD commands of a target run in order and stop at the first
+  # that fails: the first call removes the lists of every call, so that a
+  # failed listing leaves no call's older tests behind. (The property holds
+  # each call's <base>, which the script completes: a generator expression
+  # in it would not be evaluated.)
+  set_property(TARGET ${target} APPEND PROPERTY TEST_T_DISCOVER_FILES "${base}")
+  set(stale "")
+  if(calls EQUAL 1)
+    set(stale -D
+      "TEST_T_STALE_FILES=$<JOIN:$<TARGET_PROPERTY:${target},TEST_T_DISCOVER_FILES>,|>")
+  endif()
 
   add_custom_command(TARGET ${target} POST_BUILD
     ${byproducts}
@@ -145,6 +180,7 @@ set(TEST_T_PROPERTIES [===[${properties}]===])
             -D "TEST_T_PARAMS_DIGEST=${params_digest}"
             -D "TEST_T_EXECUTABLE=$<TARGET_FILE:${target}>"
             -D "TEST_T_TESTS_FILE=${tests_file}"
+            ${stale}
             -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/test_tDiscoverTestsImpl.cmake"
     COMMENT "Listing the tests of ${target}"
     VERBATIM)

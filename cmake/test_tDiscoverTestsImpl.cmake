@@ -4,8 +4,30 @@
 # Lists the program's tests and writes the add_test calls that ctest reads.
 
 include("${TEST_T_PARAMS}")
-# A failed listing must not leave the tests of an older program behind.
+# A failed listing must not leave the tests of an older program behind
+# (the first call of a target names the <base> of every call, "|" apart;
+# the files are <base>_params.cmake and <base><the same ending as ours>).
+if(DEFINED TEST_T_STALE_FILES)
+  string(REGEX REPLACE "_params\\.cmake$" "" base "${TEST_T_PARAMS}")
+  string(LENGTH "${base}" length)
+  string(SUBSTRING "${TEST_T_TESTS_FILE}" ${length} -1 ending)
+  string(REPLACE "|" ";" stale "${TEST_T_STALE_FILES}")
+  foreach(base IN LISTS stale)
+    file(REMOVE "${base}${ending}")
+  endforeach()
+endif()
 file(REMOVE "${TEST_T_TESTS_FILE}")
+
+# Variables by which a CI or a build system hands a program one shard of
+# its tests, or files of its own. Discovery lists every test, and each
+# registered test runs alone, so neither the listing nor the tests see them.
+set(test_t_cleared_variables
+  TEST_TOTAL_SHARDS TEST_SHARD_INDEX TEST_SHARD_STATUS_FILE
+  GTEST_TOTAL_SHARDS GTEST_SHARD_INDEX TESTBRIDGE_TEST_ONLY
+  XML_OUTPUT_FILE TEST_PREMATURE_EXIT_FILE)
+foreach(variable IN LISTS test_t_cleared_variables)
+  unset(ENV{${variable}})
+endforeach()
 
 execute_process(
   COMMAND "${TEST_T_EXECUTABLE}" --list
@@ -19,29 +41,136 @@ if(NOT result STREQUAL "0")
     "test_t_discover_tests: '${TEST_T_EXECUTABLE} --list' failed (${result})\n"
     "${listing}${errors}")
 endif()
-# One line per test: its number, a tab, its name (a C identifier, maybe
-# empty). Anything else is not a listing, e.g. a program that ran its tests
-# because it does not know --list.
-if(NOT listing MATCHES "^([0-9]+\t[A-Za-z0-9_$]*\n)*$")
+
+function(test_t_not_a_listing why)
   string(SUBSTRING "${listing}" 0 2000 shown)
   message(FATAL_ERROR
     "test_t_discover_tests: '${TEST_T_EXECUTABLE} --list' did not print "
-    "one \"<number>\\t<name>\" line per test; it printed:\n${shown}")
+    "one \"<number>\\t<name>\" line per test (${why}); it printed:\n${shown}")
+endfunction()
+
+# The listing is cut into a CMake list of lines. The characters that a list
+# treats specially (";" separates, "\" escapes, "[" and "]" group) stand for
+# themselves in a name, so they are first replaced by control characters,
+# which no name holds, and put back where a name is written out.
+string(ASCII 1 code_backslash)
+string(ASCII 2 code_semicolon)
+string(ASCII 3 code_open)
+string(ASCII 4 code_close)
+set(codes "${code_backslash}" "${code_semicolon}" "${code_open}" "${code_close}")
+foreach(code IN LISTS codes)
+  string(FIND "${listing}" "${code}" at)
+  if(NOT at EQUAL -1)
+    test_t_not_a_listing("a control character at offset ${at}")
+  endif()
+endforeach()
+macro(test_t_encode var)
+  string(REPLACE "\\" "${code_backslash}" ${var} "${${var}}")
+  string(REPLACE ";" "${code_semicolon}" ${var} "${${var}}")
+  string(REPLACE "[" "${code_open}" ${var} "${${var}}")
+  string(REPLACE "]" "${code_close}" ${var} "${${var}}")
+endmacro()
+macro(test_t_decode var)
+  string(REPLACE "${code_backslash}" "\\" ${var} "${${var}}")
+  string(REPLACE "${code_semicolon}" ";" ${var} "${${var}}")
+  string(REPLACE "${code_open}" "[" ${var} "${${var}}")
+  string(REPLACE "${code_close}" "]" ${var} "${${var}}")
+endmacro()
+
+# One line per test: its number, a tab, its name (maybe empty; any text but
+# a tab), and for a disabled test a tab and DISABLED. Anything else is not
+# a listing, e.g. a program that ran its tests because it does not know
+# --list.
+if(NOT listing STREQUAL "")
+  if(NOT listing MATCHES "\n$")
+    test_t_not_a_listing("the last line is not ended")
+  endif()
+  if(listing MATCHES "^\n" OR listing MATCHES "\n\n")
+    test_t_not_a_listing("an empty line")
+  endif()
+endif()
+test_t_encode(listing)
+string(REGEX REPLACE "\n$" "" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+
+# First pass: each test's number, name and mark (in variables of their
+# own, as a list would drop an empty name); how often each name is listed;
+# whether a number repeats.
+set(count 0)
+set(repeated_numbers "")
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^([0-9]+)\t([^\t]*)(\tDISABLED)?$")
+    test_t_decode(line)
+    test_t_not_a_listing("the line \"${line}\"")
+  endif()
+  set(number_${count} "${CMAKE_MATCH_1}")
+  set(name_${count} "${CMAKE_MATCH_2}")
+  if("${CMAKE_MATCH_3}" STREQUAL "")
+    set(disabled_${count} FALSE)
+  else()
+    set(disabled_${count} TRUE)
+  endif()
+  string(MD5 key "${CMAKE_MATCH_2}")
+  if(DEFINED times_${key})
+    set(times_${key} 2)
+  else()
+    set(times_${key} 1)
+  endif()
+  if(DEFINED seen_${CMAKE_MATCH_1})
+    list(APPEND repeated_numbers "${CMAKE_MATCH_1}")
+  endif()
+  set(seen_${CMAKE_MATCH_1} 1)
+  math(EXPR count "${count} + 1")
+endforeach()
+if(repeated_numbers)
+  list(REMOVE_DUPLICATES repeated_numbers)
+  string(REPLACE ";" ", " shown "${repeated_numbers}")
+  message(WARNING
+    "test_t_discover_tests: '${TEST_T_EXECUTABLE} --list' gives the numbers "
+    "${shown} to more than one test; the CTest test of such a number runs "
+    "each test of that number.")
 endif()
 
+# A name that the program gives to one test only is the test's CTest name
+# as it is, so that adding or removing a test renames no other test. A
+# repeated or empty name takes the test's number after it: <name>.<number>.
+# Numbers are unique, so these numbered forms are too; a unique name that
+# happens to equal one of them (a name "b.3" beside two tests "b") is
+# numbered as well.
+set(indexes "")
+if(count GREATER 0)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last})
+    list(APPEND indexes ${i})
+  endforeach()
+endif()
+foreach(i IN LISTS indexes)
+  string(MD5 key "${name_${i}}")
+  if("${name_${i}}" STREQUAL "" OR times_${key} GREATER 1)
+    set(numbered_${i} TRUE)
+    string(MD5 key "${name_${i}}.${number_${i}}")
+    set(taken_${key} 1)
+  else()
+    set(numbered_${i} FALSE)
+  endif()
+endforeach()
+
 # FILTER: the patterns before the first "-" select (all tests when there
-# are none), those after it exclude; ":" separates patterns.
+# are none), those after it exclude; ":" separates patterns. They are
+# matched against the encoded names, encoded alike.
+set(filter "${TEST_T_FILTER}")
+test_t_encode(filter)
 set(include_patterns "")
 set(exclude_patterns "")
-if(NOT TEST_T_FILTER STREQUAL "")
-  string(FIND "${TEST_T_FILTER}" "-" dash)
+if(NOT filter STREQUAL "")
+  string(FIND "${filter}" "-" dash)
   if(dash EQUAL -1)
-    set(positive "${TEST_T_FILTER}")
+    set(positive "${filter}")
     set(negative "")
   else()
-    string(SUBSTRING "${TEST_T_FILTER}" 0 ${dash} positive)
+    string(SUBSTRING "${filter}" 0 ${dash} positive)
     math(EXPR after "${dash} + 1")
-    string(SUBSTRING "${TEST_T_FILTER}" ${after} -1 negative)
+    string(SUBSTRING "${filter}" ${after} -1 negative)
   endif()
   string(REPLACE ":" ";" include_patterns "${positive}")
   string(REPLACE ":" ";" exclude_patterns "${negative}")
@@ -72,13 +201,43 @@ function(test_t_matches out number name patterns_var)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
+# A bracket argument holding text as it is: its "=" run is one that the
+# text does not close.
+function(test_t_bracket out text)
+  set(equals "==")
+  while(1)
+    string(FIND "${text}" "]${equals}]" at)
+    if(at EQUAL -1)
+      break()
+    endif()
+    string(APPEND equals "=")
+  endwhile()
+  set(${out} "[${equals}[${text}]${equals}]" PARENT_SCOPE)
+endfunction()
+
+# Every registered test: 77 is the program's status when every selected
+# test skipped; the cleared variables stay cleared.
+set(cleared "")
+foreach(variable IN LISTS test_t_cleared_variables)
+  list(APPEND cleared "${variable}=unset:")
+endforeach()
+set(common_properties
+  "SKIP_RETURN_CODE 77 ENVIRONMENT_MODIFICATION [==[${cleared}${TEST_T_ENVIRONMENT_MODIFICATION}]==]")
+
 get_filename_component(program "${TEST_T_EXECUTABLE}" NAME)
+test_t_bracket(executable "${TEST_T_EXECUTABLE}")
+# The script is written in pieces (a variable that grows by every test
+# would be copied whole at each step), to a file of its own that takes the
+# final name once complete.
+set(part "${TEST_T_TESTS_FILE}.part")
+file(WRITE "${part}" "")
 set(script "")
-set(names "")
-string(REGEX MATCHALL "[0-9]+\t[A-Za-z0-9_$]*" entries "${listing}")
-foreach(entry IN LISTS entries)
-  string(REGEX REPLACE "\t.*" "" number "${entry}")
-  string(REGEX REPLACE "^[0-9]+\t" "" name "${entry}")
+set(registered "")
+set(names_piece "")
+set(pieces 0)
+foreach(i IN LISTS indexes)
+  set(number "${number_${i}}")
+  set(name "${name_${i}}")
   if(include_patterns)
     test_t_matches(selected "${number}" "${name}" include_patterns)
   else()
@@ -93,12 +252,43 @@ foreach(entry IN LISTS entries)
   if(NOT selected)
     continue()
   endif()
-  set(test "${TEST_T_PREFIX}${program}.${name}.${number}${TEST_T_SUFFIX}")
-  list(APPEND names "${test}")
+  string(MD5 key "${name}")
+  if(numbered_${i} OR DEFINED taken_${key})
+    set(qualified "${name}.${number}")
+  else()
+    set(qualified "${name}")
+  endif()
+  test_t_decode(qualified)
+  set(test "${TEST_T_PREFIX}${program}.${qualified}${TEST_T_SUFFIX}")
+  # In the list of names, a ";" of a name is written "\;".
+  string(REPLACE ";" "\\;" listed "${test}")
+  list(APPEND names_piece "${listed}")
+  test_t_bracket(quoted "${test}")
+  # DISABLED comes before the user's properties, which may set it back.
+  if(disabled_${i})
+    set(mark " DISABLED TRUE")
+  else()
+    set(mark "")
+  endif()
   string(APPEND script
-    "add_test([==[${test}]==] [==[${TEST_T_EXECUTABLE}]==] "
+    "add_test(${quoted} ${executable} "
     "--filter=${number} --exit-status${TEST_T_EXTRA_ARGS})\n"
-    "set_tests_properties([==[${test}]==] PROPERTIES ${TEST_T_PROPERTIES})\n")
+    "set_tests_properties(${quoted} PROPERTIES ${common_properties}${mark} "
+    "${TEST_T_PROPERTIES})\n")
+  math(EXPR pieces "${pieces} + 1")
+  if(pieces EQUAL 200)
+    file(APPEND "${part}" "${script}")
+    list(APPEND registered "${names_piece}")
+    set(script "")
+    set(names_piece "")
+    set(pieces 0)
+  endif()
 endforeach()
-string(APPEND script "set([==[${TEST_T_TEST_LIST}]==] [==[${names}]==])\n")
-file(WRITE "${TEST_T_TESTS_FILE}" "${script}")
+if(NOT names_piece STREQUAL "")
+  list(APPEND registered "${names_piece}")
+endif()
+test_t_bracket(list_name "${TEST_T_TEST_LIST}")
+test_t_bracket(list_value "${registered}")
+string(APPEND script "set(${list_name} ${list_value})\n")
+file(APPEND "${part}" "${script}")
+file(RENAME "${part}" "${TEST_T_TESTS_FILE}")

@@ -81,13 +81,14 @@ run "$CMAKE" -S "$source_dir/examples" -B "$examples" "${configure_args[@]}" \
     "-DCMAKE_PREFIX_PATH=$prefix"
 run "$CMAKE" --build "$examples" -j2
 
-# Each test is an entry of its own, empty names and all.
+# Each test is an entry of its own, under its name when it is unique and
+# with its number when its name is empty.
 listed=$("$CTEST" --test-dir "$examples" -N)
-expected="vector_test.max_of_vector.0 vector_test.sorted_copy.1
-vector_test.string_text.2 vector_test.expected_failure.3
-array_test.copy_and_extremes.0 array_test.ranks_of_letters.1 array_test..2"
+expected="vector_test.max_of_vector vector_test.sorted_copy
+vector_test.string_text vector_test.expected_failure
+array_test.copy_and_extremes array_test.ranks_of_letters array_test..2"
 for name in $expected; do
-    grep -qF ": $name" <<<"$listed" || fail "ctest does not list $name:
+    grep -qE ": $name\$" <<<"$listed" || fail "ctest does not list $name:
 $listed"
 done
 grep -q "Total Tests: 7" <<<"$listed" || fail "ctest lists other tests than expected:
@@ -104,8 +105,8 @@ if "$CTEST" --test-dir "$examples" -L expected_failure >"$work/failing.log" 2>&1
     cat "$work/failing.log" >&2
     fail "the test meant to fail passed"
 fi
-grep -q "vector_test.expected_failure.3 .*Failed" "$work/failing.log" \
-    || fail "no failed entry for vector_test.expected_failure.3: $(cat "$work/failing.log")"
+grep -q "vector_test\.expected_failure .*Failed" "$work/failing.log" \
+    || fail "no failed entry for vector_test.expected_failure: $(cat "$work/failing.log")"
 grep -q "0% tests passed, 1 tests failed out of 1" "$work/failing.log" \
     || fail "unexpected summary: $(cat "$work/failing.log")"
 
