@@ -3,6 +3,7 @@
 #         -D TEST_T_TESTS_FILE=<file> -P test_tDiscoverTestsImpl.cmake
 # Lists the program's tests and writes the add_test calls that ctest reads.
 
+cmake_minimum_required(VERSION 3.22)
 include("${TEST_T_PARAMS}")
 # A failed listing must not leave the tests of an older program behind
 # (the first call of a target names the <base> of every call, "|" apart;

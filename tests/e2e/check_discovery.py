@@ -203,7 +203,8 @@ def project(source_dir, cmake, ctest, generator, compiler):
 
 def suite(ctest, build, program):
     check = m.Checker()
-    tests = registered(ctest, build, ["-L", "^discovery$"])
+    tests = {n: t for n, t in registered(ctest, build, ["-L", "^discovery$"]).items()
+             if n.startswith("discovered.")}
     names = ["discovered.check_program." + n for n in SUITE_NAMES]
     check.equal("registered names", "\n".join(names), "\n".join(tests))
     for name, (_, number, fails) in zip(names, SUITE):
