@@ -4,6 +4,8 @@
   gen_suite.py OUT checks COUNT CHECKS   COUNT tests of CHECKS passing checks
   gen_suite.py OUT spin COUNT MS         COUNT tests spinning MS ms of CPU
   gen_suite.py OUT empty COUNT           COUNT tests with an empty body
+  gen_suite.py OUT passing COUNT         COUNT tests of one passing check
+  gen_suite.py OUT failing COUNT         COUNT tests of one failing check
 
 All tests live in one file, so that TEST numbers them densely from 0.
 """
@@ -47,14 +49,18 @@ def body(kind, arg):
         return "".join(f"    EXPECT_EQ_TYPE_INT({j}, {j});\n" for j in range(arg))
     if kind == "spin":
         return f"    EXPECT_TRUE(spin_cpu_ms({arg}) >= {arg});\n"
+    if kind == "passing":
+        return "    EXPECT_TRUE(1);\n"
+    if kind == "failing":
+        return "    EXPECT_TRUE(0);\n"
     return ""
 
 
 def main(argv):
-    if len(argv) < 4 or argv[2] not in ("checks", "spin", "empty"):
+    if len(argv) < 4 or argv[2] not in ("checks", "spin", "empty", "passing", "failing"):
         sys.exit(__doc__)
     out, kind, count = argv[1], argv[2], int(argv[3])
-    arg = int(argv[4]) if kind != "empty" else 0
+    arg = int(argv[4]) if kind in ("checks", "spin") else 0
     test = f"TEST({kind}) {{\n{body(kind, arg)}}}\n"
     text = HEAD + (SPIN if kind == "spin" else "") + "\n" + test * count + MAIN
     # Rewrite only on change, so that a re-run does not force a rebuild.

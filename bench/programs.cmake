@@ -38,3 +38,6 @@ endfunction()
 test_t_bench_suite(bench_checks OFF checks 1000 100)
 test_t_bench_suite(bench_spin ON spin 40 50)
 test_t_bench_suite(bench_empty OFF empty 20000)
+# The failed list: as many failing tests as passing ones.
+test_t_bench_suite(bench_passing OFF passing 40000)
+test_t_bench_suite(bench_failing OFF failing 40000)

@@ -21,16 +21,22 @@ import subprocess
 import sys
 import tempfile
 
-# name, program, tests it registers, variants (label, arguments)
+# name, program, tests it registers, tests that pass, variants (label, arguments)
 BENCHMARKS = [
-    ("checks", "bench_checks", 1000, [("sequential", [])]),
-    ("spin", "bench_spin", 40, [("sequential", []), ("-p 2", ["-p", "2"]),
-                                ("-p 2 -o", ["-p", "2", "-o"])]),
-    ("empty", "bench_empty", 20000, [("sequential", []), ("-p 2", ["-p", "2"])]),
+    ("checks", "bench_checks", 1000, 1000, [("sequential", [])]),
+    ("spin", "bench_spin", 40, 40, [("sequential", []), ("-p 2", ["-p", "2"]),
+                                    ("-p 2 -o", ["-p", "2", "-o"])]),
+    ("empty", "bench_empty", 20000, 20000, [("sequential", []), ("-p 2", ["-p", "2"])]),
+    # Pinned to one processor, as the failed-list target is stated.
+    ("passing", "bench_passing", 40000, 40000, [("pinned", ["taskset", "-c", "0"])]),
+    ("failing", "bench_failing", 40000, 0, [("pinned", ["taskset", "-c", "0"])]),
 ]
 
 
 def shell_command(program, args, out):
+    # A leading "taskset -c N" wraps the program instead of following it.
+    if args[:1] == ["taskset"]:
+        return " ".join([*args, program, ">", out])
     return " ".join([program, *args, ">", out])
 
 
@@ -58,12 +64,12 @@ def time_with_usr_bin_time(commands, runs, scratch):
     return times
 
 
-def check_report(path, tests):
+def check_report(path, tests, passed):
     with open(path, "rb") as f:
         text = f.read().decode("utf-8", "replace")
-    summary = f"===== PASS\033[0m {tests} tests\n"
-    if summary not in text and f"===== PASS {tests} tests\n" not in text:
-        sys.exit(f"run_benchmarks: {path} has no summary of {tests} passed tests")
+    summary = f"===== PASS\033[0m {passed} tests\n"
+    if summary not in text and f"===== PASS {passed} tests\n" not in text:
+        sys.exit(f"run_benchmarks: {path} has no summary of {passed} passed tests of {tests}")
     return len(text.encode("utf-8"))
 
 
@@ -76,7 +82,7 @@ def main():
     options = parser.parse_args()
     bench_dir = os.path.abspath(options.bench_dir)
 
-    missing = [p for _, p, _, _ in BENCHMARKS if not os.access(os.path.join(bench_dir, p), os.X_OK)]
+    missing = [p for _, p, _, _, _ in BENCHMARKS if not os.access(os.path.join(bench_dir, p), os.X_OK)]
     if missing:
         sys.exit(f"run_benchmarks: not built in {bench_dir}: {', '.join(missing)} "
                  "(cmake --build build --target bench_programs)")
@@ -89,14 +95,14 @@ def main():
           f"{os.cpu_count()} processors visible, load average {os.getloadavg()[0]:.2f}")
     means = {}
     with tempfile.TemporaryDirectory(prefix="test_t_bench_") as scratch:
-        for name, program, tests, variants in BENCHMARKS:
+        for name, program, tests, passed, variants in BENCHMARKS:
             path = os.path.join(bench_dir, program)
             commands = [(f"{name} {label}",
                          shell_command(path, args, f"out_{name}_{i}.txt"))
                         for i, (label, args) in enumerate(variants)]
             times = timer(commands, options.runs, scratch)
             for i, ((label, command), runs) in enumerate(zip(commands, times)):
-                size = check_report(os.path.join(scratch, f"out_{name}_{i}.txt"), tests)
+                size = check_report(os.path.join(scratch, f"out_{name}_{i}.txt"), tests, passed)
                 mean = statistics.mean(runs)
                 spread = statistics.stdev(runs) if len(runs) > 1 else 0.0
                 means[label] = mean
@@ -116,6 +122,9 @@ def main():
           f"(target >= 1.8x: {met[speedup_p2o >= 1.8]})")
     print(f"empty: -p 2 / sequential     = {slowdown:.2f}x the time "
           f"(target <= 1.2x: {met[slowdown <= 1.2]})")
+    failing = means["failing pinned"] / means["passing pinned"]
+    print(f"40000 failing / 40000 passing = {failing:.2f}x the time "
+          f"(target <= 4x: {met[failing <= 4]})")
 
 
 if __name__ == "__main__":

@@ -1,14 +1,19 @@
-"""--exit-status: 1 when a test failed or the filter selected none, 2 on
-an invalid -p or -w value, 0 otherwise; without it the status is always 0,
+"""--exit-status: 1 when a test failed, the filter selected none, or a
+report file (-j, -s) could not be written, 2 on an invalid -p or -w value,
+0 otherwise; without it the status is always 0,
 and the option never changes what is printed.
 
 Usage: check_exit_status.py NAMES_PROGRAM THROWING_PROGRAM
 """
 
+import os
 import sys
 import tempfile
 
 from options_common import m
+
+# A path under a regular file: no report can be written there, even as root.
+UNWRITABLE = os.path.join(os.path.abspath(__file__), "report")
 
 # Program, arguments, the status that -e gives.
 CASES = [
@@ -28,6 +33,11 @@ CASES = [
     ("names", ["-w", "-3", "-f", "io_read"], 2),
     ("names", ["-w=99999999999999999999", "-f", "io_read"], 2),
     ("names", ["-p", "2", "-w", "0"], 2),
+    ("names", ["-f", "io_read", "-j", "report.xml"], 0),
+    ("names", ["-f", "io_read", "-j", UNWRITABLE], 1),
+    ("names", ["-p", "2", "-f", "io_read", "-j", UNWRITABLE], 1),
+    ("names", ["-p", "2", "-s", "saved", "-f", "io_read"], 0),
+    ("names", ["-p", "2", "-s", UNWRITABLE, "-f", "io_read"], 1),
     ("throwing", ["-f", "throws"], 1),
     ("throwing", ["-p", "2", "-f", "throws"], 1),
 ]
