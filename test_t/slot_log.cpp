@@ -1,10 +1,13 @@
 #include "slot_log.h"
 
-#include <limits.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "report/std_streams.h"
 
 namespace test_t {
 namespace {
@@ -38,12 +41,49 @@ int close_slot(void *cookie) {
 
 }  // namespace
 
+namespace {
+
+// Opens `name` for the log without following a symlink at its last
+// component, and only when it names a regular file of one link: a name
+// planted beforehand (symlink, hard link, FIFO, device) is refused before
+// anything is truncated. Null with `reason` set when refused.
+FILE *open_log_file(const char *name, const char *&reason) {
+    reason = nullptr;
+    // O_NONBLOCK: a FIFO planted at the name must not hold up the run.
+    const int fd = open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        close(fd);
+        reason = "not a regular file of one link";
+        return nullptr;
+    }
+    FILE *file = nullptr;
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 && ftruncate(fd, 0) == 0)
+        file = fdopen(fd, "w+");
+    if (file == nullptr) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+}  // namespace
+
 FILE *open_slot_log(SlotLog &log, const char *name) {
     log.name = name;
-    log.file = fopen(name, "w+");
+    const char *reason = nullptr;
+    log.file = open_log_file(name, reason);
     if (log.file == nullptr) {
         fprintf(stderr, "test_t: cannot open log file '%s': %s; its lines are kept in memory\n",
-                name, strerror(errno));
+                name, reason != nullptr ? reason : strerror(errno));
     } else {
         log.created = true;
     }
@@ -71,32 +111,32 @@ struct WorkerOutput {
 
 thread_local FILE *worker_stream = nullptr;
 
+// Workers share the descriptor of standard output with stdout's stdio
+// stream, which threads of the bodies print through. Every write to the
+// descriptor is made under that stream's lock, after what it holds: a
+// line printed through it in one call is then never cut by a worker's
+// chunk, and a worker's chunk, of any length and on any kind of file,
+// reaches the descriptor whole.
 void write_out(const char *data, size_t size) {
+    flockfile(stdout);
+    fflush_unlocked(stdout);
     while (size > 0) {
         const ssize_t n = write(STDOUT_FILENO, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return;  // as stdio does, a failing standard output loses the rest
+            // As stdio does, a failing standard output loses the rest.
+            note_stdout_error(errno);
+            break;
         }
         data += n;
         size -= static_cast<size_t>(n);
     }
+    funlockfile(stdout);
 }
 
-// Pieces within PIPE_BUF, cut after a newline, reach a pipe whole.
+// Only whole lines are handed here, so a chunk ends a line.
 void write_lines(const char *p, size_t left) {
-    while (left > 0) {
-        size_t piece = left;
-        if (piece > PIPE_BUF) {
-            const char *cut = static_cast<const char *>(memrchr(p, '\n', PIPE_BUF));
-            if (cut == nullptr)
-                cut = static_cast<const char *>(memchr(p + PIPE_BUF, '\n', left - PIPE_BUF));
-            piece = cut != nullptr ? static_cast<size_t>(cut - p) + 1 : left;
-        }
-        write_out(p, piece);
-        p += piece;
-        left -= piece;
-    }
+    if (left > 0) write_out(p, left);
 }
 
 ssize_t write_worker(void *cookie, const char *data, size_t size) {

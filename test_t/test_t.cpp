@@ -4,6 +4,7 @@
 
 #include "internal.h"
 #include "junit.h"
+#include "report/std_streams.h"
 
 func_node *f_beging = nullptr;
 uint64_t count_tests = 0;
@@ -102,6 +103,7 @@ bool numbers_are_positions() {
 }  // namespace
 
 void run_all_tests_args(int argc, char **argv) {
+    test_t::guard_std_descriptors();
     parse_options(argc, argv);
     if (help) usage(argc, argv);
     if (test_t::list_tests) {
@@ -128,7 +130,7 @@ void run_all_tests_args(int argc, char **argv) {
         test_t::junit::write(test_t::junit_path, argc > 0 ? argv[0] : nullptr,
                              diff_timespec_seconds(end, start));
     if (test_t::exit_status) {
-        fflush(stdout);
-        exit(count_fail_global != 0 || none_selected ? 1 : 0);
+        const bool output_lost = test_t::stdout_failed();  // flushes standard output
+        exit(count_fail_global != 0 || none_selected || output_lost ? 1 : 0);
     }
 }
