@@ -10,6 +10,7 @@
 #include "report/console.h"
 #include "report/events.h"
 #include "report/junit.h"
+#include "report/std_streams.h"
 #include "run/parallel/merge.h"
 
 namespace {
@@ -25,6 +26,7 @@ void list_all_tests() {
 }  // namespace
 
 void run_all_tests_args(int argc, char **argv) {
+    test_t::guard_std_descriptors();
     parse_options(argc, argv);
     if (help) usage(argc, argv);
     if (test_t::list_tests) {
@@ -48,9 +50,9 @@ void run_all_tests_args(int argc, char **argv) {
     test_t::emit_report_ended(
         test_t::ReportEnded{argc > 0 ? argv[0] : nullptr, diff_timespec_seconds(end, start)});
     if (test_t::exit_status) {
-        fflush(stdout);
+        const bool output_lost = test_t::stdout_failed();  // flushes standard output
         const bool failed = count_fail_global != 0 || none_selected || test_t::report_undelivered ||
-                            test_t::uncounted_check.load();
+                            test_t::uncounted_check.load() || output_lost;
         exit(failed ? 1 : 0);
     }
 }

@@ -89,11 +89,11 @@ bool is_valued(const char *arg, const char *short_form, const char *long_form) {
            (strncmp(arg, long_form, l) == 0 && arg[l] == '=');
 }
 
-// The bar computes (b + 1) x width for b up to count_tests - 1.
-bool width_fits() {
-    const uint64_t tests = count_tests > 0 ? count_tests : 1;
-    return width < 0 || static_cast<uint64_t>(width) <= UINT64_MAX / tests;
-}
+// The widest bar: a wider one is no bar a terminal can show, and its
+// redraws would write that many bytes on each change of test.
+constexpr int64_t max_width = 100000;
+
+bool width_fits() { return width <= max_width; }
 
 }  // namespace
 }  // namespace test_t

@@ -1,7 +1,10 @@
 // The progress bar of an ordered parallel run, redrawn on standard output
 // whenever the test at the cursor changes.
+#include <cxxabi.h>
+
+#include <cstring>
 #include <ctime>
-#include <string>
+#include <exception>
 #include <vector>
 
 #include "core/run_table.h"
@@ -25,19 +28,30 @@ Selection selection() {
     return s;
 }
 
+// Writes `count` copies of `c` on standard output, from a fixed buffer.
+void put_run(char c, uint64_t count) {
+    char run[256];
+    memset(run, c, sizeof run);
+    while (count > 0) {
+        const size_t piece = count < sizeof run ? static_cast<size_t>(count) : sizeof run;
+        fwrite(run, 1, piece, stdout);
+        count -= piece;
+    }
+}
+
 // `rank` is the index in run order of the test at the cursor, `b` its number.
 void draw(const Selection &s, int64_t rank, int64_t b) {
     const uint64_t shown = static_cast<uint64_t>(rank) + 1;
     const uint64_t cells = width > 0 ? static_cast<uint64_t>(width) : 0;
-    const uint64_t q = shown * cells / s.selected;
-    std::string line = "\r[";
-    for (uint64_t i = 0; i < cells; ++i) line += i <= q ? '#' : ' ';
-    char tail[96];
-    snprintf(tail, sizeof tail, "|%ld%%, test N\xC2\xB0 %ld/%ld]",
-             static_cast<long>(shown * 100 / s.selected), static_cast<long>(b),
-             static_cast<long>(s.highest));
-    line += tail;
-    fwrite(line.data(), 1, line.size(), stdout);
+    const uint64_t q = static_cast<uint64_t>(static_cast<unsigned __int128>(shown) * cells / s.selected);
+    // Cells 0 to q are filled.
+    const uint64_t filled = q < cells ? q + 1 : cells;
+    fputs("\r[", stdout);
+    put_run('#', filled);
+    put_run(' ', cells - filled);
+    fprintf(stdout, "|%ld%%, test N\xC2\xB0 %ld/%ld]",
+            static_cast<long>(shown * 100 / s.selected), static_cast<long>(b),
+            static_cast<long>(s.highest));
     fflush(stdout);
 }
 
@@ -71,6 +85,15 @@ void progress_test_(int) {
 }
 
 void *run_progress_tests(void *) {
-    progress_test_(80);
+    // The run goes on without its bar rather than end in std::terminate.
+    try {
+        progress_test_(80);
+    } catch (abi::__forced_unwind &) {
+        throw;  // cancellation must go on unwinding
+    } catch (const std::exception &e) {
+        fprintf(stderr, "test_t: the progress bar stopped: %s\n", e.what());
+    } catch (...) {
+        fprintf(stderr, "test_t: the progress bar stopped: unknown exception\n");
+    }
     return nullptr;
 }

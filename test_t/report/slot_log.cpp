@@ -1,10 +1,17 @@
 #include "report/slot_log.h"
 
+#include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+
+#include "report/std_streams.h"
 
 namespace test_t {
 namespace {
@@ -38,12 +45,49 @@ int close_slot(void *cookie) {
 
 }  // namespace
 
+namespace {
+
+// Opens `name` for the log without following a symlink at its last
+// component, and only when it names a regular file of one link: a name
+// planted beforehand (symlink, hard link, FIFO, device) is refused before
+// anything is truncated. Null with `reason` set when refused.
+FILE *open_log_file(const char *name, const char *&reason) {
+    reason = nullptr;
+    // O_NONBLOCK: a FIFO planted at the name must not hold up the run.
+    const int fd = open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        close(fd);
+        reason = "not a regular file of one link";
+        return nullptr;
+    }
+    FILE *file = nullptr;
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 && ftruncate(fd, 0) == 0)
+        file = fdopen(fd, "w+");
+    if (file == nullptr) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+}  // namespace
+
 FILE *open_slot_log(SlotLog &log, const char *name) {
     log.name = name;
-    log.file = fopen(name, "w+");
+    const char *reason = nullptr;
+    log.file = open_log_file(name, reason);
     if (log.file == nullptr) {
         fprintf(stderr, "test_t: cannot open log file '%s': %s; its lines are kept in memory\n",
-                name, strerror(errno));
+                name, reason != nullptr ? reason : strerror(errno));
     } else {
         log.created = true;
     }
@@ -71,19 +115,89 @@ struct WorkerOutput {
 
 thread_local FILE *worker_stream = nullptr;
 
+// Writes that share the descriptor of standard output: a piece of lines
+// within PIPE_BUF goes out in one write(2), which reaches a pipe, a file
+// or a terminal whole, so such pieces run side by side; a line longer than
+// that may be cut by the kernel into several writes, so its piece goes out
+// alone, after the short pieces under way have ended and before new ones
+// start. Each thread marks its short writes in a counter of its own cache
+// line, so that the workers do not contend on one lock for every test.
+struct alignas(64) ShortWriters {
+    std::atomic<int> active{0};
+};
+constexpr unsigned short_writer_slots = 64;
+ShortWriters short_writers[short_writer_slots];
+std::atomic<unsigned> next_short_writer{0};
+thread_local int short_writer = -1;
+std::atomic<bool> long_line_out{false};
+pthread_mutex_t long_line_lock = PTHREAD_MUTEX_INITIALIZER;
+
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+std::atomic<int> &begin_short_write() {
+    if (short_writer < 0)
+        short_writer = static_cast<int>(next_short_writer.fetch_add(1) % short_writer_slots);
+    std::atomic<int> &mine = short_writers[short_writer].active;
+    for (;;) {
+        mine.fetch_add(1);
+        if (!long_line_out.load()) return mine;
+        mine.fetch_sub(1);
+        // Wait for the long line to be out.
+        pthread_mutex_lock(&long_line_lock);
+        pthread_mutex_unlock(&long_line_lock);
+    }
+}
+
+void begin_long_write() {
+    pthread_mutex_lock(&long_line_lock);
+    long_line_out.store(true);
+    for (ShortWriters &w : short_writers) {
+        for (int spins = 0; w.active.load() != 0; ++spins) {
+            if (spins < 1000)
+                cpu_relax();
+            else
+                sched_yield();
+        }
+    }
+}
+
+void end_long_write() {
+    long_line_out.store(false);
+    pthread_mutex_unlock(&long_line_lock);
+}
+
 void write_out(const char *data, size_t size) {
+    const bool alone = size > PIPE_BUF;
+    std::atomic<int> *mine = nullptr;
+    if (alone)
+        begin_long_write();
+    else
+        mine = &begin_short_write();
     while (size > 0) {
         const ssize_t n = write(STDOUT_FILENO, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return;  // as stdio does, a failing standard output loses the rest
+            // As stdio does, a failing standard output loses the rest.
+            note_stdout_error(errno);
+            break;
         }
         data += n;
         size -= static_cast<size_t>(n);
     }
+    if (alone)
+        end_long_write();
+    else
+        mine->fetch_sub(1);
 }
 
-// Pieces within PIPE_BUF, cut after a newline, reach a pipe whole.
+// Pieces within PIPE_BUF, cut after a newline; a line longer than that
+// is a piece of its own.
 void write_lines(const char *p, size_t left) {
     while (left > 0) {
         size_t piece = left;
@@ -117,6 +231,51 @@ int close_worker(void *cookie) {
     return 0;
 }
 
+// While workers write to the descriptor, stdout itself, which the bodies
+// and the threads they start print through, is a stream of the same kind:
+// its lines too reach the descriptor whole, never cut by stdio's buffer
+// filling in the middle of one. It is made once and kept, since a thread
+// of a body may still hold it after the run.
+pthread_mutex_t sharing_lock = PTHREAD_MUTEX_INITIALIZER;
+int64_t sharing = 0;                 // workers whose own stream is open
+FILE *stdout_of_program = nullptr;   // stdout before the first worker
+FILE *shared_stdout = nullptr;
+WorkerOutput *shared_stdout_output = nullptr;
+
+void start_sharing() {
+    pthread_mutex_lock(&sharing_lock);
+    if (sharing++ == 0) {
+        if (shared_stdout == nullptr) {
+            cookie_io_functions_t io{};
+            io.write = write_worker;  // never closed, so no close function
+            shared_stdout_output = new WorkerOutput;
+            shared_stdout = fopencookie(shared_stdout_output, "w", io);
+        }
+        if (shared_stdout != nullptr) {
+            fflush(stdout);
+            stdout_of_program = stdout;
+            stdout = shared_stdout;
+        }
+    }
+    pthread_mutex_unlock(&sharing_lock);
+}
+
+void stop_sharing() {
+    pthread_mutex_lock(&sharing_lock);
+    if (--sharing == 0 && stdout_of_program != nullptr) {
+        stdout = stdout_of_program;
+        stdout_of_program = nullptr;
+        // What the bodies printed, the end of an unfinished line included.
+        flockfile(shared_stdout);
+        fflush_unlocked(shared_stdout);
+        std::string &pending = shared_stdout_output->pending;
+        write_lines(pending.data(), pending.size());
+        pending.clear();
+        funlockfile(shared_stdout);
+    }
+    pthread_mutex_unlock(&sharing_lock);
+}
+
 }  // namespace
 
 FILE *open_worker_output() {
@@ -125,7 +284,10 @@ FILE *open_worker_output() {
     io.close = close_worker;
     auto *output = new WorkerOutput;
     worker_stream = fopencookie(output, "w", io);
-    if (worker_stream == nullptr) delete output;
+    if (worker_stream == nullptr)
+        delete output;
+    else
+        start_sharing();
     return worker_stream;
 }
 
@@ -139,6 +301,7 @@ void close_worker_output() {
     if (worker_stream == nullptr) return;
     fclose(worker_stream);
     worker_stream = nullptr;
+    stop_sharing();
 }
 
 }  // namespace test_t

@@ -17,9 +17,10 @@ struct SlotLog {
     std::string kept;         // every byte written to the stream
 };
 
-// Opens the log named `name` ("w+") and returns the slot's stream; says on
-// standard error when the file cannot be opened, and then keeps the lines
-// in memory only.
+// Opens the log named `name` for update, truncated, and returns the slot's
+// stream; a symlink at the name, or anything but a regular file of one
+// link, is refused. Says on standard error when the file cannot be opened
+// or is refused, and then keeps the lines in memory only.
 FILE *open_slot_log(SlotLog &log, const char *name);
 // Flushes and closes the stream, reporting a file that was not written in
 // full. `stream` must come from open_slot_log.

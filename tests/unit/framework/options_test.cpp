@@ -152,6 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{{"-w"}, defaults().with_width(1).invalid()},
         OptionsCase{{"-w", "-u"}, defaults().with_width(1).invalid().with_unicolour()},
         OptionsCase{{"-w=99999999999999999999"}, defaults().with_width(1).invalid()},
+        // The widest bar has 100000 cells, whatever the number of tests.
+        OptionsCase{{"-w=100000"}, defaults().with_width(100000)},
+        OptionsCase{{"-w", "100001"}, defaults().with_width(1).invalid()},
+        OptionsCase{{"--width=100000000000"}, defaults().with_width(1).invalid()},
         // Time units: the text is kept as given.
         OptionsCase{{"-t", "ns"}, defaults().with_timeunit("ns")},
         OptionsCase{{"-t=nanosecond"}, defaults().with_timeunit("nanosecond")},

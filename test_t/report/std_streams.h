@@ -1,0 +1,19 @@
+// Standard descriptors and the failures of standard output.
+#ifndef TEST_T_STD_STREAMS_H
+#define TEST_T_STD_STREAMS_H
+
+namespace test_t {
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so
+// that no file the run opens later takes its place; also has the end of
+// the program check standard output.
+void guard_std_descriptors();
+// Says once on standard error that standard output could not be written.
+void note_stdout_error(int error);
+// Flushes standard output and tells whether a write to it has failed
+// (said once on standard error).
+bool stdout_failed();
+
+}  // namespace test_t
+
+#endif

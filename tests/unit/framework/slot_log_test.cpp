@@ -1,0 +1,107 @@
+// The opener of the per-thread logs: what it finds at the name decides
+// whether the file is used or refused, and a refused name loses no line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "report/slot_log.h"
+
+namespace {
+
+std::string read_file(const std::string &path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct PlantCase {
+    const char *what;
+    // Prepares `name` in a directory that holds "victim", written "precious\n".
+    std::function<void(const std::string &name, const std::string &victim)> plant;
+    bool used;               // the log file is written
+    const char *refusal;     // the reason said on standard error, when refused
+};
+
+class SlotLogOpen : public testing::TestWithParam<PlantCase> {};
+
+TEST_P(SlotLogOpen, UsesOnlyARegularFileOfOneLink) {
+    const PlantCase &c = GetParam();
+    char pattern[] = "/tmp/slot_log_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string victim = dir + "/victim";
+    const std::string name = dir + "/log_thread_0_id_1";
+    std::ofstream(victim) << "precious\n";
+    c.plant(name, victim);
+
+    test_t::SlotLog log;
+    testing::internal::CaptureStderr();
+    FILE *stream = test_t::open_slot_log(log, name.c_str());
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_NE(stream, nullptr);
+    fputs("a line\n", stream);
+    test_t::close_slot_log(log, stream);
+
+    EXPECT_EQ(log.kept, "a line\n");
+    EXPECT_EQ(read_file(victim), "precious\n");
+    EXPECT_EQ(log.created, c.used);
+    if (c.used) {
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(read_file(name), "a line\n");
+    } else {
+        EXPECT_EQ(said, "test_t: cannot open log file '" + name + "': " + c.refusal +
+                            "; its lines are kept in memory\n");
+    }
+    EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plants, SlotLogOpen,
+    testing::Values(
+        PlantCase{"nothing", [](const std::string &, const std::string &) {}, true, nullptr},
+        PlantCase{"an old log",
+                  [](const std::string &name, const std::string &) {
+                      std::ofstream(name) << "an older run's lines, longer than this one's\n";
+                  },
+                  true, nullptr},
+        PlantCase{"a symlink",
+                  [](const std::string &name, const std::string &victim) {
+                      ASSERT_EQ(symlink(victim.c_str(), name.c_str()), 0);
+                  },
+                  false, "Too many levels of symbolic links"},
+        PlantCase{"a dangling symlink",
+                  [](const std::string &name, const std::string &victim) {
+                      ASSERT_EQ(symlink((victim + ".new").c_str(), name.c_str()), 0);
+                  },
+                  false, "Too many levels of symbolic links"},
+        PlantCase{"a hard link",
+                  [](const std::string &name, const std::string &victim) {
+                      ASSERT_EQ(link(victim.c_str(), name.c_str()), 0);
+                  },
+                  false, "not a regular file of one link"},
+        PlantCase{"a FIFO, which must not block",
+                  [](const std::string &name, const std::string &) {
+                      ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
+                  },
+                  false, "not a regular file of one link"},
+        PlantCase{"a directory",
+                  [](const std::string &name, const std::string &) {
+                      ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
+                  },
+                  false, "Is a directory"}),
+    [](const testing::TestParamInfo<PlantCase> &info) {
+        std::string n;
+        for (const char *p = info.param.what; *p != '\0' && *p != ','; ++p)
+            n += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return n;
+    });
+
+}  // namespace
