@@ -212,26 +212,37 @@ void Console::test_started(const TestStarted &e) {
         fflush(report_stream());
 }
 
+// Most checks of a test pass in one body: its pass line is kept, made
+// anew when the body or the colour setting changes.
+namespace {
+struct PassLine {
+    std::string func;   // the body it names
+    bool plain = false;
+    bool made = false;
+    std::string line;   // as written
+    std::string text;   // plain, for a capture
+};
+thread_local PassLine pass_line;
+
+bool names(const PassLine &cached, const char *func) {
+    const size_t n = cached.func.size();
+    return cached.made && strncmp(cached.func.data(), func, n) == 0 && func[n] == '\0';
+}
+}  // namespace
+
 void Console::check_passed(const char *func) {
-    static const char head[] = "---------- 1 test passed from ";
-    static const char tail[] = " \n\n";
-    const size_t func_size = strlen(func);
-    std::string &line = line_buffer;
-    line.clear();
-    if (unicolour) {
-        line.append(head, sizeof head - 1);
-    } else {
-        line += TEST_T_GREEN "----------" TEST_T_RESET;
-        line.append(head + 10, sizeof head - 11);
+    PassLine &cached = pass_line;
+    if (!names(cached, func) || cached.plain != unicolour) {
+        cached.func = func;
+        cached.plain = unicolour;
+        cached.made = true;
+        cached.text = "---------- 1 test passed from " + cached.func + " \n\n";
+        cached.line = unicolour ? cached.text
+                                : TEST_T_GREEN "----------" TEST_T_RESET " 1 test passed from " +
+                                      cached.func + " \n\n";
     }
-    line.append(func, func_size);
-    line.append(tail, sizeof tail - 1);
-    if (capture_sink != nullptr) {
-        capture_sink->append(head, sizeof head - 1);
-        capture_sink->append(func, func_size);
-        capture_sink->append(tail, sizeof tail - 1);
-    }
-    put(line);
+    if (capture_sink != nullptr) capture_sink->append(cached.text);
+    put(cached.line);
 }
 
 void Console::check_failed(const CheckFailed &e) {
