@@ -24,8 +24,9 @@ set_target_properties(test_t PROPERTIES
   VERSION ${PROJECT_VERSION}
   SOVERSION ${PROJECT_VERSION_MAJOR})
 
-# The C++ side of the headers (the generic forms) needs C++17.
-target_compile_features(test_t INTERFACE $<INSTALL_INTERFACE:cxx_std_17>)
+# The C++ side of the headers (the generic forms) needs C++17, in a parent
+# project that adds this tree as in one that finds the installed package.
+target_compile_features(test_t INTERFACE cxx_std_17)
 
 # The static library's C++ code needs the C++ runtime, which a program
 # linked by the C compiler (a project without C++) does not bring.
@@ -34,6 +35,13 @@ if(_test_t_type STREQUAL "STATIC_LIBRARY")
   target_link_libraries(test_t INTERFACE
     "$<INSTALL_INTERFACE:$<$<NOT:$<LINK_LANGUAGE:CXX>>:stdc++>>"
     "$<INSTALL_INTERFACE:$<$<NOT:$<LINK_LANGUAGE:CXX>>:m>>")
+endif()
+
+# A parent project that adds this tree decides whether test_t is installed
+# with it (TEST_T_INSTALL, off by default there).
+if(NOT TEST_T_INSTALL)
+  unset(_test_t_type)
+  return()
 endif()
 
 # The headers include each other by plain quoted names, which resolve from
