@@ -10,6 +10,10 @@
 
 #include "test_t_api.h"
 
+/* Under an older standard test_t_export.h has said so once; what follows
+ * would only add errors of its own. */
+#ifndef TEST_T_STANDARD_TOO_OLD_
+
 #ifdef __cplusplus
 #include <type_traits>
 #include <utility>
@@ -95,11 +99,16 @@ bool check(A a, B b, const char *first_text, const char *second_text, const char
 
 #else /* C11 */
 
-/* Called when no tag fits: compiling such a call stops with this message. */
+/* Called when no tag fits: compiling such a call stops with this message.
+ * It takes any arguments, so that the message is the one error such a call
+ * gives; hence no prototype. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstrict-prototypes"
 bool test_t_generic_no_tag()
     __attribute__((error("EXPECT_EQ and the other generic forms take operands of type char, "
                          "unsigned char, int, unsigned, long, unsigned long (size_t), float, "
                          "double, long double, char * or const char *")));
+#pragma GCC diagnostic pop
 
 /* The usual arithmetic conversions, as the conditional operator applies them. */
 #define TEST_T_GENERIC_COMMON_(OP, first, second)       \
@@ -133,5 +142,7 @@ bool test_t_generic_no_tag()
     } while (0)
 
 #endif
+
+#endif /* TEST_T_STANDARD_TOO_OLD_ */
 
 #endif

@@ -10,11 +10,14 @@
 /* ---- declaration ----
  * TEST(name) { body } defines the body TEST_<name>____<n> and a start-up
  * function that appends it to the run list before main, in declaration
- * order; n counts the TEST declarations of the file from 0. */
+ * order; n counts the TEST declarations of the file from 0. Both are
+ * declared before they are defined, with the same words, so that a test
+ * file builds cleanly under -Wmissing-prototypes / -Wmissing-declarations. */
 #define TEST(name) TEST_T_DECLARE_(name, __COUNTER__)
 #define TEST_T_DECLARE_(name, n) TEST_T_DECLARE_N_(name, n)
 #define TEST_T_DECLARE_N_(name, n)                                                \
     void TEST_##name##____##n(void);                                              \
+    void append_test_##name##_##n(void);                                          \
     __attribute__((constructor)) void append_test_##name##_##n(void) {           \
         append_func(TEST_##name##____##n, "TEST(" #name "): test N\xC2\xB0 " #n "|"); \
     }                                                                             \
@@ -45,8 +48,23 @@
         }                                                                              \
     } while (0)
 
-/* A text operand, const or not; anything but a pointer to char is refused. */
-static inline char *test_t_text(const char *text) { return (char *)text; }
+/* A text operand, const or not; anything but a pointer to char is refused.
+ * The checks only read the text; the conversion drops const without a
+ * cast, which -Wcast-qual would report in the user's build. */
+#if defined(TEST_T_STANDARD_TOO_OLD_)
+/* test_t_export.h has said why; C90 has no inline. */
+#elif defined(__cplusplus)
+static inline char *test_t_text(const char *text) { return const_cast<char *>(text); }
+#else
+static inline char *test_t_text(const char *text) {
+    union {
+        const char *constant;
+        char *plain;
+    } both;
+    both.constant = text;
+    return both.plain;
+}
+#endif
 
 #include "generic_forms.h"
 #include "test_t_forms.h"

@@ -36,6 +36,7 @@ function flush(statement,    name, marked, rest, level, i, c) {
 }
 BEGIN { depth = 0; statement = "" }
 /^# [0-9]+ "/ { ours = index($3, "/test_t/") > 0; next }
+/^#/ { next }
 ours {
     line = $0 " "
     for (i = 1; i <= length(line); i++) {
