@@ -24,16 +24,31 @@ set_target_properties(test_t PROPERTIES
   VERSION ${PROJECT_VERSION}
   SOVERSION ${PROJECT_VERSION_MAJOR})
 
-# The C++ side of the headers (the generic forms) needs C++17.
-target_compile_features(test_t INTERFACE $<INSTALL_INTERFACE:cxx_std_17>)
+get_target_property(_test_t_type test_t TYPE)
+if(_test_t_type STREQUAL "SHARED_LIBRARY")
+  target_link_options(test_t PRIVATE
+    "LINKER:--version-script=${CMAKE_CURRENT_LIST_DIR}/test_t.map")
+  set_property(TARGET test_t APPEND PROPERTY LINK_DEPENDS
+    ${CMAKE_CURRENT_LIST_DIR}/test_t.map)
+endif()
+
+# The C++ side of the headers (the generic forms) needs C++17, in a parent
+# project that adds this tree as in one that finds the installed package.
+target_compile_features(test_t INTERFACE cxx_std_17)
 
 # The static library's C++ code needs the C++ runtime, which a program
 # linked by the C compiler (a project without C++) does not bring.
-get_target_property(_test_t_type test_t TYPE)
 if(_test_t_type STREQUAL "STATIC_LIBRARY")
   target_link_libraries(test_t INTERFACE
     "$<INSTALL_INTERFACE:$<$<NOT:$<LINK_LANGUAGE:CXX>>:stdc++>>"
     "$<INSTALL_INTERFACE:$<$<NOT:$<LINK_LANGUAGE:CXX>>:m>>")
+endif()
+
+# A parent project that adds this tree decides whether test_t is installed
+# with it (TEST_T_INSTALL, off by default there).
+if(NOT TEST_T_INSTALL)
+  unset(_test_t_type)
+  return()
 endif()
 
 # The headers include each other by plain quoted names, which resolve from

@@ -25,6 +25,10 @@
 
 #include "test_t_api.h"
 
+/* Under an older standard test_t_export.h has said so once; what follows
+ * would only add errors of its own. */
+#ifndef TEST_T_STANDARD_TOO_OLD_
+
 #ifdef __cplusplus
 #include <string>
 #include <string_view>
@@ -234,9 +238,14 @@ bool check(RawA raw_a, RawB raw_b, const char *first_text, const char *second_te
 
 #else /* C11 */
 
-/* Called when no tag fits: compiling such a call stops with this message. */
+/* Called when no tag fits: compiling such a call stops with this message.
+ * They take any arguments, so that the message is the one error such a call
+ * gives; hence no prototype. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstrict-prototypes"
 bool test_t_generic_no_tag() __attribute__((error(TEST_T_GENERIC_MESSAGE_)));
 bool test_t_generic_no_pointer_order() __attribute__((error(TEST_T_POINTER_ORDER_MESSAGE_)));
+#pragma GCC diagnostic pop
 
 /* Pointers that are not text compare by address, in EQ and NE only. */
 #define TEST_T_POINTER_CHECK_EQ test_t_check_pointer_EQ
@@ -286,5 +295,7 @@ bool test_t_generic_no_pointer_order() __attribute__((error(TEST_T_POINTER_ORDER
     } while (0)
 
 #endif
+
+#endif /* TEST_T_STANDARD_TOO_OLD_ */
 
 #endif

@@ -24,16 +24,16 @@ TEST_T_FOR_EACH_TYPE(TEST_T_DECLARE_PERMUTATION_RECORD)
  * whose array cannot be allocated (its byte size overflowing included),
  * gives a null pointer. */
 #define TEST_T_DECLARE_PERMUTATION(T, type)                                  \
-    PERMUTATION_TYPE_##T *CREATE_PERMUTATION_TYPE_##T(size_t count);         \
-    PERMUTATION_TYPE_SIZE_T *TRANSLATE_TO_SET_THEORIC_SIZE_T_TYPE_##T(       \
+    TEST_T_API PERMUTATION_TYPE_##T *CREATE_PERMUTATION_TYPE_##T(size_t count); \
+    TEST_T_API PERMUTATION_TYPE_SIZE_T *TRANSLATE_TO_SET_THEORIC_SIZE_T_TYPE_##T( \
         const PERMUTATION_TYPE_##T *permutation);                            \
-    bool IS_PERMUTATION_TYPE_##T(const PERMUTATION_TYPE_##T *permutation);
+    TEST_T_API bool IS_PERMUTATION_TYPE_##T(const PERMUTATION_TYPE_##T *permutation);
 
 TEST_T_FOR_EACH_TYPE(TEST_T_DECLARE_PERMUTATION)
 #undef TEST_T_DECLARE_PERMUTATION
 
 #define TEST_T_DECLARE_PERMUTATION_INDEX(T, type) \
-    bool IS_PERMUTATION_SET_THEORIC_TYPE_##T(const PERMUTATION_TYPE_##T *permutation);
+    TEST_T_API bool IS_PERMUTATION_SET_THEORIC_TYPE_##T(const PERMUTATION_TYPE_##T *permutation);
 
 TEST_T_FOR_EACH_INDEX_TYPE(TEST_T_DECLARE_PERMUTATION_INDEX)
 #undef TEST_T_DECLARE_PERMUTATION_INDEX

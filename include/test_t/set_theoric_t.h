@@ -19,8 +19,8 @@ extern "C" {
         type size;                                                      \
         type *perm;                                                     \
     } SET_THEORIC_TYPE_##T;                                             \
-    SET_THEORIC_TYPE_##T *CREATE_SET_THEORIC_TYPE_##T(size_t count);    \
-    bool IS_SET_THEORIC_TYPE_##T(const SET_THEORIC_TYPE_##T *set);
+    TEST_T_API SET_THEORIC_TYPE_##T *CREATE_SET_THEORIC_TYPE_##T(size_t count); \
+    TEST_T_API bool IS_SET_THEORIC_TYPE_##T(const SET_THEORIC_TYPE_##T *set);
 
 TEST_T_FOR_EACH_INDEX_TYPE(TEST_T_DECLARE_SET_THEORIC)
 #undef TEST_T_DECLARE_SET_THEORIC

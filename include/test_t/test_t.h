@@ -48,8 +48,23 @@
         }                                                                              \
     } while (0)
 
-/* A text operand, const or not; anything but a pointer to char is refused. */
-static inline char *test_t_text(const char *text) { return (char *)text; }
+/* A text operand, const or not; anything but a pointer to char is refused.
+ * The checks only read the text; the conversion drops const without a
+ * cast, which -Wcast-qual would report in the user's build. */
+#if defined(TEST_T_STANDARD_TOO_OLD_)
+/* test_t_export.h has said why; C90 has no inline. */
+#elif defined(__cplusplus)
+static inline char *test_t_text(const char *text) { return const_cast<char *>(text); }
+#else
+static inline char *test_t_text(const char *text) {
+    union {
+        const char *constant;
+        char *plain;
+    } both;
+    both.constant = text;
+    return both.plain;
+}
+#endif
 
 #include "generic_forms.h"
 #include "test_t_forms.h"
@@ -61,7 +76,9 @@ static inline char *test_t_text(const char *text) { return (char *)text; }
  * EXPECT_NOT_NULL(p). Each with its stopping ASSERT_ twin; each operand is
  * evaluated once. Floating values print with the digits that read them
  * back in the operand's own type. */
-#ifdef __cplusplus
+#if defined(TEST_T_STANDARD_TOO_OLD_)
+/* test_t_export.h has said why. */
+#elif defined(__cplusplus)
 namespace test_t_generic {
 template <class V>
 constexpr int digits() {

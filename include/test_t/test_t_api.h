@@ -5,6 +5,8 @@
  * assertion forms (those live in test_t.h), so that code which has its
  * own TEST or ASSERT_TRUE macros can still include this. */
 
+#include "test_t_export.h"
+
 #include <pthread.h>
 #include <stdbool.h>
 #include <stddef.h>
@@ -41,80 +43,80 @@ typedef struct failed_node {
     struct failed_node *next;
 } failed_node;
 
-extern func_node *f_beging;
-extern uint64_t count_tests;
+extern TEST_T_API func_node *f_beging;
+extern TEST_T_API uint64_t count_tests;
 
-void append_func(void (*func)(void), const char *label);
-int64_t extract_num__f(const char *text);
-void clear_all_func(func_node **head);
-void purge_tests(void);
-void run_all_tests_args(int argc, char **argv);
+TEST_T_API void append_func(void (*func)(void), const char *label);
+TEST_T_API int64_t extract_num__f(const char *text);
+TEST_T_API void clear_all_func(func_node **head);
+TEST_T_API void purge_tests(void);
+TEST_T_API void run_all_tests_args(int argc, char **argv);
 
 /* ---- sequential run and report ---- */
-extern uint64_t count_pass_local;
-extern uint64_t count_fail_local;
-extern uint64_t count_pass_global;
-extern uint64_t count_fail_global;
-extern failed_node *failed_l;
+extern TEST_T_API uint64_t count_pass_local;
+extern TEST_T_API uint64_t count_fail_local;
+extern TEST_T_API uint64_t count_pass_global;
+extern TEST_T_API uint64_t count_fail_global;
+extern TEST_T_API failed_node *failed_l;
 
-void run_all_tests(void);
-void execute_all(func_node *first);
-void head_run(uint64_t count, struct timespec *start);
-void begin_execute_func(const char *label, struct timespec *start);
-void end_execute_func(const char *label, struct timespec start);
-void stat_end_run(uint64_t count, struct timespec start);
-void append_failed_list(failed_node **head, const char *label);
-void list_failed_test(failed_node *first);
+TEST_T_API void run_all_tests(void);
+TEST_T_API void execute_all(func_node *first);
+TEST_T_API void head_run(uint64_t count, struct timespec *start);
+TEST_T_API void begin_execute_func(const char *label, struct timespec *start);
+TEST_T_API void end_execute_func(const char *label, struct timespec start);
+TEST_T_API void stat_end_run(uint64_t count, struct timespec start);
+TEST_T_API void append_failed_list(failed_node **head, const char *label);
+TEST_T_API void list_failed_test(failed_node *first);
 
 /* ---- command line and settings ---- */
-extern bool help;
-extern bool some_thing_wrong;
-extern bool ordered;
-extern bool unicolour;
-extern bool removelog;
-extern char *savelog;
-extern int64_t parallel_nb;
-extern bool is_parallel_nb;
-extern int64_t width;
-extern bool is_width;
-extern char *timeunit;
-extern bool progress;
-extern char *default_timeunit;
-extern char *default_savelog;
+extern TEST_T_API bool help;
+extern TEST_T_API bool some_thing_wrong;
+extern TEST_T_API bool ordered;
+extern TEST_T_API bool unicolour;
+extern TEST_T_API bool removelog;
+extern TEST_T_API char *savelog;
+extern TEST_T_API int64_t parallel_nb;
+extern TEST_T_API bool is_parallel_nb;
+extern TEST_T_API int64_t width;
+extern TEST_T_API bool is_width;
+extern TEST_T_API char *timeunit;
+extern TEST_T_API bool progress;
+extern TEST_T_API char *default_timeunit;
+extern TEST_T_API char *default_savelog;
 
-void parse_options(int argc, char **argv);
-void usage(int argc, char **argv);
+TEST_T_API void parse_options(int argc, char **argv);
+TEST_T_API void usage(int argc, char **argv);
 /* The number behind the last "=" (or in the whole word when it has none);
  * -1 when the word holds none, -2 when it does not fit in 63 bits. */
-int64_t extract_num_after_equal_symbole_in_string(const char *text);
-char *extract_string_after_equal_symbole_in_string(char *text);
+TEST_T_API int64_t extract_num_after_equal_symbole_in_string(const char *text);
+TEST_T_API char *extract_string_after_equal_symbole_in_string(char *text);
 
 /* ---- selective runs ----
  * The variadic functions read each position as a uint64_t; call them
  * through the macros of the same name (below), which convert each
  * position, so that int literals are safe. */
-void run_some_tests(uint64_t n, ...);
-void run_some_tests_ordered(uint64_t n, ...);
-void run_all_tests_exept(uint64_t n, ...);
+TEST_T_API void run_some_tests(uint64_t n, ...);
+TEST_T_API void run_some_tests_ordered(uint64_t n, ...);
+TEST_T_API void run_all_tests_exept(uint64_t n, ...);
 /* values[0] is n, values[1 .. given - 1] the positions; at most the
  * positions actually given are read, whatever n says. */
-void test_t_run_some_tests_list(size_t given, const uint64_t *values);
-void test_t_run_some_tests_ordered_list(size_t given, const uint64_t *values);
-void test_t_run_all_tests_exept_list(size_t given, const uint64_t *values);
-void execute_one_test(func_node *first, uint64_t position);
-void execute_some_tests_ordered(func_node *first, uint64_t n, const uint64_t *positions);
-void execute_all_tests_exept(func_node *first, uint64_t n, const uint64_t *positions);
-bool is_in_array(const uint64_t *positions, uint64_t count, uint64_t value);
+TEST_T_API void test_t_run_some_tests_list(size_t given, const uint64_t *values);
+TEST_T_API void test_t_run_some_tests_ordered_list(size_t given, const uint64_t *values);
+TEST_T_API void test_t_run_all_tests_exept_list(size_t given, const uint64_t *values);
+TEST_T_API void execute_one_test(func_node *first, uint64_t position);
+TEST_T_API void execute_some_tests_ordered(func_node *first, uint64_t n, const uint64_t *positions);
+TEST_T_API void execute_all_tests_exept(func_node *first, uint64_t n, const uint64_t *positions);
+TEST_T_API bool is_in_array(const uint64_t *positions, uint64_t count, uint64_t value);
 
 /* ---- check functions ---- */
-bool expected_true_f(bool flag);
-bool expected_false_f(bool flag);
-bool expected_true_f_name(bool flag, const char *name);
-bool expected_false_f_name(bool flag, const char *name);
+TEST_T_API bool expected_true_f(bool flag);
+TEST_T_API bool expected_false_f(bool flag);
+TEST_T_API bool expected_true_f_name(bool flag, const char *name);
+TEST_T_API bool expected_false_f_name(bool flag, const char *name);
 
 #define TEST_T_DECLARE_CHECK(OP, text, op, T, type)                   \
-    bool expected_##OP##_TYPE_##T(type first, type second);           \
-    bool expected_##OP##_name_TYPE_##T(type first, type second,       \
+    TEST_T_API bool expected_##OP##_TYPE_##T(type first, type second);           \
+    TEST_T_API bool expected_##OP##_name_TYPE_##T(type first, type second,       \
                                        const char *name);
 #define TEST_T_DECLARE_CHECKS_OF_TYPE(T, type) \
     TEST_T_FOR_EACH_OP(TEST_T_DECLARE_CHECK, T, type)
@@ -123,50 +125,50 @@ TEST_T_FOR_EACH_TYPE(TEST_T_DECLARE_CHECKS_OF_TYPE)
 #undef TEST_T_DECLARE_CHECK
 
 /* ---- parallel run ---- */
-extern FILE **f_ou_th;
-extern char **log_name_file_thrd;
-extern pthread_t *id_thread_self;
-extern uint64_t *count_pass_test;
-extern uint64_t *count_fail_test;
-extern uint64_t *count_pass_thread;
-extern uint64_t *count_fail_thread;
-extern failed_node **thread_test_failed_l;
-extern pthread_mutex_t mut_global_list_fail;
-extern pthread_mutex_t mut_current_test;
-extern pthread_mutex_t mut_count_pass_global;
-extern pthread_mutex_t mut_count_fail_global;
-extern pthread_mutex_t mut_count_pass_local;
-extern pthread_mutex_t mut_count_fail_local;
+extern TEST_T_API FILE **f_ou_th;
+extern TEST_T_API char **log_name_file_thrd;
+extern TEST_T_API pthread_t *id_thread_self;
+extern TEST_T_API uint64_t *count_pass_test;
+extern TEST_T_API uint64_t *count_fail_test;
+extern TEST_T_API uint64_t *count_pass_thread;
+extern TEST_T_API uint64_t *count_fail_thread;
+extern TEST_T_API failed_node **thread_test_failed_l;
+extern TEST_T_API pthread_mutex_t mut_global_list_fail;
+extern TEST_T_API pthread_mutex_t mut_current_test;
+extern TEST_T_API pthread_mutex_t mut_count_pass_global;
+extern TEST_T_API pthread_mutex_t mut_count_fail_global;
+extern TEST_T_API pthread_mutex_t mut_count_pass_local;
+extern TEST_T_API pthread_mutex_t mut_count_fail_local;
 
-void run_all_tests_parallel(int64_t workers);
-void init_parallel_test_(void);
-void final_parallel_test_(void);
-void *run_parallel_tests(void *slot);
-void execute_test_parallel(int64_t slot);
-int64_t id_of_thread_executed(void);
-void head_all_parallel_run(struct timespec *start);
-void head_parallel_run(struct timespec *start, int64_t slot);
-void begin_execute_func_parallel(const char *label, struct timespec *start, int64_t slot);
-void end_execute_func_parallel(const char *label, struct timespec start, int64_t slot);
-void stat_end_parallel_run(uint64_t tests, struct timespec start, int64_t slot);
-void stat_end_all_parallel_run(uint64_t tests, struct timespec start);
+TEST_T_API void run_all_tests_parallel(int64_t workers);
+TEST_T_API void init_parallel_test_(void);
+TEST_T_API void final_parallel_test_(void);
+TEST_T_API void *run_parallel_tests(void *slot);
+TEST_T_API void execute_test_parallel(int64_t slot);
+TEST_T_API int64_t id_of_thread_executed(void);
+TEST_T_API void head_all_parallel_run(struct timespec *start);
+TEST_T_API void head_parallel_run(struct timespec *start, int64_t slot);
+TEST_T_API void begin_execute_func_parallel(const char *label, struct timespec *start, int64_t slot);
+TEST_T_API void end_execute_func_parallel(const char *label, struct timespec start, int64_t slot);
+TEST_T_API void stat_end_parallel_run(uint64_t tests, struct timespec start, int64_t slot);
+TEST_T_API void stat_end_all_parallel_run(uint64_t tests, struct timespec start);
 
 /* ---- progress bar ---- */
-void *run_progress_tests(void *unused);
-void progress_test_(int unused);
+TEST_T_API void *run_progress_tests(void *unused);
+TEST_T_API void progress_test_(int unused);
 
 /* ---- report helpers used by the assertion forms ---- */
 /* Print free text on the report stream, as fprintf does. */
-void test_t_print_report(const char *format, ...)
+TEST_T_API void test_t_print_report(const char *format, ...)
     __attribute__((format(printf, 1, 2)));
 /* The banners carry the skip message, joined to them at build time. */
-void test_t_skip(const char *plain_banner, const char *coloured_banner,
+TEST_T_API void test_t_skip(const char *plain_banner, const char *coloured_banner,
                  const char *file, int line, const char *func);
-bool test_t_check_true(bool expected, bool flag, const char *text,
+TEST_T_API bool test_t_check_true(bool expected, bool flag, const char *text,
                        const char *file, int line, const char *func);
 
 #define TEST_T_DECLARE_FORM_BODY(OP, text, op, T, type)                     \
-    bool test_t_check_##OP##_TYPE_##T(type first, type second,              \
+    TEST_T_API bool test_t_check_##OP##_TYPE_##T(type first, type second,              \
                                       const char *first_text,               \
                                       const char *second_text,              \
                                       const char *file, int line,           \
@@ -179,7 +181,7 @@ TEST_T_FOR_EACH_TYPE(TEST_T_DECLARE_FORM_BODIES_OF_TYPE)
 
 /* TYPE_STRING forms for operands that may be const char *. */
 #define TEST_T_DECLARE_TEXT_FORM_BODY(OP, text, op, ...)                          \
-    bool test_t_check_text_##OP(const char *first, const char *second,            \
+    TEST_T_API bool test_t_check_text_##OP(const char *first, const char *second,            \
                                 const char *first_text, const char *second_text,  \
                                 const char *file, int line, const char *func);
 TEST_T_FOR_EACH_OP(TEST_T_DECLARE_TEXT_FORM_BODY, ~)
@@ -189,29 +191,29 @@ TEST_T_FOR_EACH_OP(TEST_T_DECLARE_TEXT_FORM_BODY, ~)
  * Each decides its check, counts it once and prints its lines. The digits
  * arguments give the significant digits that read a value back: 9 for a
  * float operand, 17 for a double, 21 for anything else. */
-bool test_t_check_near(long double first, long double second, long double tolerance,
+TEST_T_API bool test_t_check_near(long double first, long double second, long double tolerance,
                        int first_digits, int second_digits, int tolerance_digits,
                        const char *first_text, const char *second_text,
                        const char *tolerance_text, const char *file, int line,
                        const char *func);
-bool test_t_check_float_eq(float first, float second, const char *first_text,
+TEST_T_API bool test_t_check_float_eq(float first, float second, const char *first_text,
                            const char *second_text, const char *file, int line,
                            const char *func);
-bool test_t_check_double_eq(double first, double second, const char *first_text,
+TEST_T_API bool test_t_check_double_eq(double first, double second, const char *first_text,
                             const char *second_text, const char *file, int line,
                             const char *func);
 /* equal: the form wants the bytes equal (MEM_EQ) or different (MEM_NE). */
-bool test_t_check_mem(bool equal, const void *first, const void *second, size_t size,
+TEST_T_API bool test_t_check_mem(bool equal, const void *first, const void *second, size_t size,
                       const char *first_text, const char *second_text, const char *size_text,
                       const char *file, int line, const char *func);
 /* null: the form wants a null pointer (NULL) or another (NOT_NULL). */
-bool test_t_check_null(bool null, const volatile void *pointer, const char *text,
+TEST_T_API bool test_t_check_null(bool null, const volatile void *pointer, const char *text,
                        const char *file, int line, const char *func);
 /* Addresses, for the generic EQ and NE over pointers that are not text. */
-bool test_t_check_pointer_EQ(const volatile void *first, const volatile void *second,
+TEST_T_API bool test_t_check_pointer_EQ(const volatile void *first, const volatile void *second,
                              const char *first_text, const char *second_text,
                              const char *file, int line, const char *func);
-bool test_t_check_pointer_NE(const volatile void *first, const volatile void *second,
+TEST_T_API bool test_t_check_pointer_NE(const volatile void *first, const volatile void *second,
                              const char *first_text, const char *second_text,
                              const char *file, int line, const char *func);
 
@@ -221,7 +223,7 @@ bool test_t_check_pointer_NE(const volatile void *first, const volatile void *se
     X(long_long, long long, __VA_ARGS__)                  \
     X(unsigned_long_long, unsigned long long, __VA_ARGS__)
 #define TEST_T_DECLARE_WIDE_FORM_BODY(OP, text, op, name, type)                     \
-    bool test_t_check_##name##_##OP(type first, type second, const char *first_text, \
+    TEST_T_API bool test_t_check_##name##_##OP(type first, type second, const char *first_text, \
                                     const char *second_text, const char *file,        \
                                     int line, const char *func);
 #define TEST_T_DECLARE_WIDE_FORM_BODIES(name, type, ...) \
@@ -233,20 +235,19 @@ TEST_T_FOR_EACH_WIDE_INTEGER(TEST_T_DECLARE_WIDE_FORM_BODIES, ~)
 /* Text with a length, which may hold NUL bytes (std::string and
  * std::string_view operands); a null first or second is no text. */
 #define TEST_T_DECLARE_SIZED_TEXT_FORM_BODY(OP, text, op, ...)                          \
-    bool test_t_check_sized_text_##OP(const char *first, size_t first_length,           \
+    TEST_T_API bool test_t_check_sized_text_##OP(const char *first, size_t first_length,           \
                                       const char *second, size_t second_length,         \
                                       const char *first_text, const char *second_text,  \
                                       const char *file, int line, const char *func);
 TEST_T_FOR_EACH_OP(TEST_T_DECLARE_SIZED_TEXT_FORM_BODY, ~)
 #undef TEST_T_DECLARE_SIZED_TEXT_FORM_BODY
 
-#ifdef __cplusplus
-/* The exception forms: called once per form, from inside the handler when
- * the statement threw (thrown), so that the exception can be named. */
-bool test_t_check_throw(bool thrown, bool passed, const char *statement_text,
+/* The exception forms (C++ only): called once per form, from inside the
+ * handler when the statement threw (thrown), so that the exception can be
+ * named. */
+TEST_T_API bool test_t_check_throw(bool thrown, bool passed, const char *statement_text,
                         const char *expectation, const char *file, int line,
                         const char *func);
-#endif
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,8 @@
 #ifndef TEST_T_TOOLS_T_H
 #define TEST_T_TOOLS_T_H
 
+#include "test_t_export.h"
+
 #include <stdbool.h>
 #include <stddef.h>
 #include <time.h>
@@ -39,14 +41,14 @@ TEST_T_FOR_EACH_TYPE(TEST_T_DECLARE_VALUE_TYPE)
 #undef TEST_T_DECLARE_VALUE_TYPE
 
 #define TEST_T_DECLARE_TOOLS(T, type)                                          \
-    char *TYPE_##T##_TO_STR(type value);                                       \
-    int COMPARE_N_TYPE_##T(const void *first, const void *second);             \
-    void COPY_ARRAY_TYPE_##T(test_t_value_##T *destination,                    \
-                             const test_t_value_##T *source, size_t count);    \
-    type MAX_ARRAY_TYPE_##T(const test_t_value_##T *array, size_t count);      \
-    type MIN_ARRAY_TYPE_##T(const test_t_value_##T *array, size_t count);      \
-    size_t ARG_MAX_ARRAY_TYPE_##T(const test_t_value_##T *array, size_t count); \
-    size_t ARG_MIN_ARRAY_TYPE_##T(const test_t_value_##T *array, size_t count);
+    TEST_T_API char *TYPE_##T##_TO_STR(type value);                                       \
+    TEST_T_API int COMPARE_N_TYPE_##T(const void *first, const void *second);             \
+    TEST_T_API void COPY_ARRAY_TYPE_##T(test_t_value_##T *destination,                    \
+                                        const test_t_value_##T *source, size_t count);    \
+    TEST_T_API type MAX_ARRAY_TYPE_##T(const test_t_value_##T *array, size_t count);      \
+    TEST_T_API type MIN_ARRAY_TYPE_##T(const test_t_value_##T *array, size_t count);      \
+    TEST_T_API size_t ARG_MAX_ARRAY_TYPE_##T(const test_t_value_##T *array, size_t count); \
+    TEST_T_API size_t ARG_MIN_ARRAY_TYPE_##T(const test_t_value_##T *array, size_t count);
 
 TEST_T_FOR_EACH_TYPE(TEST_T_DECLARE_TOOLS)
 #undef TEST_T_DECLARE_TOOLS
@@ -55,12 +57,12 @@ TEST_T_FOR_EACH_TYPE(TEST_T_DECLARE_TOOLS)
  * values are accepted: the field differences are taken exactly, so the
  * doubles are always finite, and a nanosecond count beyond the range of
  * long saturates to LONG_MAX or LONG_MIN. */
-double diff_timespec_seconds(struct timespec later, struct timespec earlier);
-double diff_timespec_milliseconds(struct timespec later, struct timespec earlier);
-long diff_timespec_nanoseconds(struct timespec later, struct timespec earlier);
+TEST_T_API double diff_timespec_seconds(struct timespec later, struct timespec earlier);
+TEST_T_API double diff_timespec_milliseconds(struct timespec later, struct timespec earlier);
+TEST_T_API long diff_timespec_nanoseconds(struct timespec later, struct timespec earlier);
 
 /* Moves the terminal cursor: column first, row second. */
-void gotoxy(int column, int row);
+TEST_T_API void gotoxy(int column, int row);
 
 #ifdef __cplusplus
 }

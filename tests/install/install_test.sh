@@ -4,9 +4,12 @@
 # installed: installs <build dir> into a temporary prefix;
 # shared:    configures, builds and installs the sources with
 #            BUILD_SHARED_LIBS=ON first.
-# Then checks the installed files, that the library leaves the system's
-# sleep alone, and builds and runs examples/ through find_package and
-# test_t_discover_tests, and through pkg-config.
+# Then moves the prefix elsewhere (an installed tree must not depend on
+# where it was installed), checks the installed files, that the library
+# leaves the system's sleep alone and defines every public name of the
+# headers, that the shared one exports nothing else, and builds and runs
+# examples/ through find_package and test_t_discover_tests, and through
+# pkg-config.
 # Tools come from the environment: CMAKE CTEST GENERATOR CC CXX BUILD_TYPE
 # PKG_CONFIG MAKE NM.
 set -euo pipefail
@@ -49,9 +52,10 @@ fi
 
 prefix=$work/prefix
 echo "== install into a temporary prefix"
-run "$CMAKE" --install "$build_dir" --prefix "$prefix"
+run "$CMAKE" --install "$build_dir" --prefix "$work/installed"
+mv "$work/installed" "$prefix"
 
-for header in test_t.h test_t_api.h generic_forms.h test_t_forms.h tools_t.h permutation_t.h set_theoric_t.h; do
+for header in test_t.h test_t_api.h test_t_export.h generic_forms.h test_t_forms.h tools_t.h permutation_t.h set_theoric_t.h; do
     [ -f "$prefix/include/test_t/$header" ] || fail "include/test_t/$header not installed"
 done
 [ -f "$prefix/lib/cmake/test_t/test_tConfig.cmake" ] || fail "test_tConfig.cmake not installed"
@@ -72,8 +76,29 @@ fi
 if awk '$NF == "sleep" || $NF == "main" { found = 1 } END { exit !found }' <<<"$defined"; then
     fail "$library defines sleep or main"
 fi
-awk '$NF == "run_all_tests_args" { found = 1 } END { exit !found }' <<<"$defined" \
-    || fail "$library does not define run_all_tests_args"
+
+# The public names: what the headers mark TEST_T_API. Every declaration
+# of a function or global in them must carry the mark.
+probe=$work/public_names.c
+printf '#include <test_t/%s>\n' test_t.h permutation_t.h set_theoric_t.h >"$probe"
+names=$("$CC" -std=c11 -E -DTEST_T_API=TEST_T_PUBLIC_NAME -I"$prefix/include" "$probe" \
+    | awk -f "$source_dir/tests/install/public_names.awk")
+unmarked=$(sed -n 's/^unmarked //p' <<<"$names")
+[ -z "$unmarked" ] || fail "declared in the headers without TEST_T_API: $unmarked"
+public=$(sed -n 's/^marked //p' <<<"$names" | sort -u)
+for name in run_all_tests_args help width count_tests COMPARE_N_TYPE_STRING \
+            IS_PERMUTATION_SET_THEORIC_TYPE_SIZE_T CREATE_SET_THEORIC_TYPE_U_CHAR; do
+    grep -qx "$name" <<<"$public" || fail "$name is not among the public names found: $public"
+done
+defined_names=$(awk '{ print $NF }' <<<"$defined" | sort -u)
+missing=$(comm -23 <(echo "$public") <(echo "$defined_names"))
+[ -z "$missing" ] || fail "$library does not define these public names: $missing"
+if [ "$mode" = shared ]; then
+    # C++ names (the framework's own, the standard library's template
+    # instances) and internal C functions stay inside.
+    extra=$(comm -13 <(echo "$public") <(echo "$defined_names"))
+    [ -z "$extra" ] || fail "$library exports names the headers do not declare: $extra"
+fi
 
 echo "== examples/ through find_package and test_t_discover_tests"
 examples=$work/examples
@@ -130,8 +155,16 @@ echo "== examples/ through pkg-config"
 made=$work/make
 mkdir "$made"
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+if [ "$mode" = shared ]; then
+    # A prefix the dynamic loader does not search: the program finds the
+    # library by the run path it was linked with (the README's way).
+    run "$CC" -std=c11 -o "$made/rpath_test" "$source_dir/examples/array_test.c" \
+        $("$PKG_CONFIG" --cflags --libs test_t) "-Wl,-rpath,$prefix/lib"
+    run env -u LD_LIBRARY_PATH "$made/rpath_test" -e -u
+fi
 export LD_LIBRARY_PATH=$prefix/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
-run "$MAKE" -C "$source_dir/examples" "O=$made" "CC=$CC" "CXX=$CXX" "PKG_CONFIG=$PKG_CONFIG" check
+run "$MAKE" -C "$made" -f "$source_dir/examples/Makefile" "CC=$CC" "CXX=$CXX" \
+    "PKG_CONFIG=$PKG_CONFIG" check
 status=0
 "$made/vector_test" -e -u --filter=expected_failure >"$work/failing.log" 2>&1 || status=$?
 [ "$status" -eq 1 ] || fail "vector_test -e --filter=expected_failure exited with $status, not 1"
