@@ -41,12 +41,12 @@
 #define TEST_T_ROW_TYPE_(array) const std::remove_reference_t<decltype((array)[0])>
 #define TEST_T_FIXTURE_CHECK_(fixture)                                                    \
     static_assert(std::is_class<fixture>::value,                                          \
-                  "the fixture tag '" #fixture "' must name a struct type");
+                  "the fixture tag must name a struct type: " #fixture);
 #define TEST_T_TABLE_CHECK_(array)                                                        \
     static_assert(std::is_array<std::remove_reference_t<decltype(array)>>::value,         \
-                  "TEST_TABLE needs an array, and '" #array "' is not one (a pointer?)"); \
+                  "TEST_TABLE needs an array, not a pointer: " #array); \
     static_assert(std::extent<std::remove_reference_t<decltype(array)>>::value > 0,      \
-                  "TEST_TABLE needs at least one row, and '" #array "' is empty");
+                  "TEST_TABLE needs at least one row, and this array is empty: " #array);
 /* A fresh value-initialised object, its set-up, the body and its
  * tear-down; an exception leaves after the tear-down. */
 template <class T, class Body>
@@ -85,9 +85,9 @@ inline void test_t_run_fixture_(const char *fixture, Body body) {
     struct test_t_fixture_check_##n { struct fixture fixture_tag_must_name_a_defined_struct; };
 #define TEST_T_TABLE_CHECK_(array)                                                          \
     _Static_assert(!__builtin_types_compatible_p(__typeof__(array), __typeof__(&(array)[0])), \
-                   "TEST_TABLE needs an array, and '" #array "' is a pointer");              \
+                   "TEST_TABLE needs an array, not a pointer: " #array);              \
     _Static_assert(sizeof(array) / sizeof((array)[0]) > 0,                                  \
-                   "TEST_TABLE needs at least one row, and '" #array "' is empty");
+                   "TEST_TABLE needs at least one row, and this array is empty: " #array);
 #define TEST_T_RUN_FIXTURE_(fixture, call)                                       \
     struct fixture *self = (struct fixture *)test_t_fixture_new(sizeof *self);  \
     if (test_t_fixture_set_up(#fixture, self)) call;                             \
