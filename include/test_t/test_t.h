@@ -23,6 +23,141 @@
     }                                                                             \
     static void TEST_##name##____##n(void)
 
+/* ---- fixtures and table-driven tests ----
+ * FIXTURE_SETUP(tag) { ... } and FIXTURE_TEARDOWN(tag) { ... } work on
+ * `self`, a pointer to the `struct tag` of the running test; each is
+ * optional, at most one per fixture in the program (a second one does not
+ * link), and may stand in another file than the tests. TEST_F(tag, name)
+ * { ... } is the test `tag.name`: a fresh object (zeroed in C,
+ * value-initialised in C++), set-up, body, tear-down; tear-down runs
+ * whenever set-up ran, also after a stopping form or an exception ends the
+ * body; a failed check in set-up skips the body.
+ * TEST_TABLE(name, array) { ... } is one test per element, `name[i]`, with
+ * `row` pointing to the const element; an empty array or a pointer does
+ * not compile. TEST_TABLE_F(tag, name, array) is both. */
+#ifdef __cplusplus
+#define TEST_T_EXTERN_C_ extern "C"
+#define TEST_T_FIXTURE_TYPE_(fixture) fixture
+#define TEST_T_ROW_TYPE_(array) const std::remove_reference_t<decltype((array)[0])>
+#define TEST_T_FIXTURE_CHECK_(fixture)                                                    \
+    static_assert(std::is_class<fixture>::value,                                          \
+                  "the fixture tag must name a struct type: " #fixture);
+#define TEST_T_TABLE_CHECK_(array)                                                        \
+    static_assert(std::is_array<std::remove_reference_t<decltype(array)>>::value,         \
+                  "TEST_TABLE needs an array, not a pointer: " #array); \
+    static_assert(std::extent<std::remove_reference_t<decltype(array)>>::value > 0,      \
+                  "TEST_TABLE needs at least one row, and this array is empty: " #array);
+/* A fresh value-initialised object, its set-up, the body and its
+ * tear-down; an exception leaves after the tear-down. */
+template <class T, class Body>
+inline void test_t_run_fixture_(const char *fixture, Body body) {
+    T *self = new T();
+    try {
+        if (test_t_fixture_set_up(fixture, self)) body(self);
+    } catch (...) {
+        try {
+            test_t_fixture_tear_down(fixture, self);
+        } catch (...) {
+            // the first exception is the one reported
+        }
+        delete self;
+        throw;
+    }
+    try {
+        test_t_fixture_tear_down(fixture, self);
+    } catch (...) {
+        delete self;
+        throw;
+    }
+    delete self;
+}
+#define TEST_T_RUN_FIXTURE_(fixture, call) \
+    test_t_run_fixture_<fixture>(#fixture, [](fixture *self) { call; })
+#else
+#define TEST_T_EXTERN_C_
+#define TEST_T_FIXTURE_TYPE_(fixture) struct fixture
+#define TEST_T_ROW_TYPE_(array) const __typeof__((array)[0])
+/* The field's name is what the compiler says when the tag names no
+ * defined struct ("field ... has incomplete type"). */
+#define TEST_T_FIXTURE_CHECK_(fixture) TEST_T_FIXTURE_CHECK_N_(fixture, __COUNTER__)
+#define TEST_T_FIXTURE_CHECK_N_(fixture, n) TEST_T_FIXTURE_CHECK_NN_(fixture, n)
+#define TEST_T_FIXTURE_CHECK_NN_(fixture, n) \
+    struct test_t_fixture_check_##n { struct fixture fixture_tag_must_name_a_defined_struct; };
+#define TEST_T_TABLE_CHECK_(array)                                                          \
+    _Static_assert(!__builtin_types_compatible_p(__typeof__(array), __typeof__(&(array)[0])), \
+                   "TEST_TABLE needs an array, not a pointer: " #array);              \
+    _Static_assert(sizeof(array) / sizeof((array)[0]) > 0,                                  \
+                   "TEST_TABLE needs at least one row, and this array is empty: " #array);
+#define TEST_T_RUN_FIXTURE_(fixture, call)                                       \
+    struct fixture *self = (struct fixture *)test_t_fixture_new(sizeof *self);  \
+    if (test_t_fixture_set_up(#fixture, self)) call;                             \
+    test_t_fixture_tear_down(#fixture, self);                                    \
+    test_t_fixture_free(self)
+#endif
+
+#define FIXTURE_SETUP(fixture) TEST_T_FIXTURE_PART_(fixture, SETUP, setup, true)
+#define FIXTURE_TEARDOWN(fixture) TEST_T_FIXTURE_PART_(fixture, TEARDOWN, teardown, false)
+#define TEST_T_FIXTURE_PART_(fixture, PART, part, is_set_up)                                   \
+    TEST_T_FIXTURE_CHECK_(fixture)                                                             \
+    static void FIXTURE_##PART##_##fixture(TEST_T_FIXTURE_TYPE_(fixture) *self);               \
+    TEST_T_EXTERN_C_ void test_t_fixture_##part##_of_##fixture(void *self);                    \
+    TEST_T_EXTERN_C_ void test_t_fixture_##part##_of_##fixture(void *self) {                   \
+        FIXTURE_##PART##_##fixture((TEST_T_FIXTURE_TYPE_(fixture) *)self);                     \
+    }                                                                                          \
+    static void test_t_register_##part##_##fixture(void) __attribute__((constructor));         \
+    static void test_t_register_##part##_##fixture(void) {                                     \
+        test_t_fixture_part(#fixture, is_set_up, test_t_fixture_##part##_of_##fixture);        \
+    }                                                                                          \
+    static void FIXTURE_##PART##_##fixture(TEST_T_FIXTURE_TYPE_(fixture) *self __attribute__((unused)))
+
+#define TEST_F(fixture, name) TEST_T_F_(fixture, name, __COUNTER__)
+#define TEST_T_F_(fixture, name, n) TEST_T_F_N_(fixture, name, n)
+#define TEST_T_F_N_(fixture, name, n)                                                         \
+    TEST_T_FIXTURE_CHECK_(fixture)                                                            \
+    static void TEST_##fixture##_##name##____##n(TEST_T_FIXTURE_TYPE_(fixture) *self);        \
+    static void test_t_case_##n(void) {                                                       \
+        TEST_T_RUN_FIXTURE_(fixture, TEST_##fixture##_##name##____##n(self));                 \
+    }                                                                                         \
+    static void append_test_##fixture##_##name##_##n(void) __attribute__((constructor));      \
+    static void append_test_##fixture##_##name##_##n(void) {                                  \
+        test_t_append_case(test_t_case_##n,                                                   \
+                           "TEST(" #fixture "." #name "): test N\xC2\xB0 " #n "|");           \
+    }                                                                                         \
+    static void TEST_##fixture##_##name##____##n(                                             \
+        TEST_T_FIXTURE_TYPE_(fixture) *self __attribute__((unused)))
+
+#define TEST_TABLE(name, array) TEST_T_TABLE_(name, array, __COUNTER__)
+#define TEST_T_TABLE_(name, array, n) TEST_T_TABLE_N_(name, array, n)
+#define TEST_T_TABLE_N_(name, array, n)                                                       \
+    TEST_T_TABLE_CHECK_(array)                                                                \
+    static void TEST_##name##____##n(TEST_T_ROW_TYPE_(array) *row);                           \
+    static void test_t_case_##n(void) { TEST_##name##____##n(&(array)[test_t_case_row()]); }  \
+    static void append_test_##name##_##n(void) __attribute__((constructor));                  \
+    static void append_test_##name##_##n(void) {                                              \
+        test_t_append_table(test_t_case_##n, #name, #array, sizeof(array) / sizeof((array)[0])); \
+    }                                                                                         \
+    static void TEST_##name##____##n(TEST_T_ROW_TYPE_(array) *row __attribute__((unused)))
+
+#define TEST_TABLE_F(fixture, name, array) TEST_T_TABLE_F_(fixture, name, array, __COUNTER__)
+#define TEST_T_TABLE_F_(fixture, name, array, n) TEST_T_TABLE_F_N_(fixture, name, array, n)
+#define TEST_T_TABLE_F_N_(fixture, name, array, n)                                            \
+    TEST_T_FIXTURE_CHECK_(fixture)                                                            \
+    TEST_T_TABLE_CHECK_(array)                                                                \
+    static void TEST_##fixture##_##name##____##n(TEST_T_FIXTURE_TYPE_(fixture) *self,         \
+                                                 TEST_T_ROW_TYPE_(array) *row);               \
+    static void test_t_case_##n(void) {                                                       \
+        TEST_T_RUN_FIXTURE_(fixture, TEST_##fixture##_##name##____##n(                        \
+                                         self, &(array)[test_t_case_row()]));                 \
+    }                                                                                         \
+    static void append_test_##fixture##_##name##_##n(void) __attribute__((constructor));      \
+    static void append_test_##fixture##_##name##_##n(void) {                                  \
+        test_t_append_table(test_t_case_##n, #fixture "." #name, #array,                      \
+                            sizeof(array) / sizeof((array)[0]));                              \
+    }                                                                                         \
+    static void TEST_##fixture##_##name##____##n(                                             \
+        TEST_T_FIXTURE_TYPE_(fixture) *self __attribute__((unused)),                          \
+        TEST_T_ROW_TYPE_(array) *row __attribute__((unused)))
+
 /* ---- truth forms ---- */
 #define TEST_T_TRUTH_FORM_(expected, condition, text, on_failure)                   \
     do {                                                                           \
@@ -197,6 +332,18 @@ constexpr int digits() {
 #define ASSERT_ANY_THROW(statement) \
     TEST_T_THROW_FORM_(statement, #statement, "throws", , true, false, return;)
 #endif
+
+/* ---- context and skipped tests ----
+ * CONTEXT(format, ...): printf-style text shown with every later failure
+ * of the running test, until the next CONTEXT or the test's end.
+ * SKIP_TEST("reason"): ends the body; the test is skipped, neither passed
+ * nor failed. */
+#define CONTEXT(...) test_t_context(__VA_ARGS__)
+#define SKIP_TEST(reason)                                          \
+    do {                                                           \
+        test_t_skip_test(reason, __FILE__, __LINE__, __func__);    \
+        return;                                                    \
+    } while (0)
 
 /* ---- skip and free text ---- */
 #define SKIP(message)                                                                \

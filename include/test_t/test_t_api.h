@@ -242,6 +242,31 @@ TEST_T_FOR_EACH_WIDE_INTEGER(TEST_T_DECLARE_WIDE_FORM_BODIES, ~)
 TEST_T_FOR_EACH_OP(TEST_T_DECLARE_SIZED_TEXT_FORM_BODY, ~)
 #undef TEST_T_DECLARE_SIZED_TEXT_FORM_BODY
 
+/* ---- fixtures, table-driven tests, context, skipped tests ----
+ * The registration of the TEST_F, TEST_TABLE and TEST_TABLE_F forms: a
+ * test whose body reads per-test data. test_t_append_case appends one
+ * test; test_t_append_table appends `rows` tests named "<name>[i]", each
+ * running `func` with its row index (test_t_case_row(), read by the
+ * body through the running test). `array` is the array's text, for the
+ * failure messages. */
+TEST_T_API void test_t_append_case(void (*func)(void), const char *label);
+TEST_T_API void test_t_append_table(void (*func)(void), const char *name, const char *array, size_t rows);
+TEST_T_API size_t test_t_case_row(void);
+/* A fixture's set-up (set_up true) or tear-down, found by the fixture's
+ * name when its tests run, so that it may stand in another file. */
+TEST_T_API void test_t_fixture_part(const char *fixture, bool set_up, void (*part)(void *self));
+/* C fixtures: a zeroed object of `size` bytes, and its release. */
+TEST_T_API void *test_t_fixture_new(size_t size);
+TEST_T_API void test_t_fixture_free(void *self);
+/* Runs the fixture's set-up, if any; false when the body must not run (a
+ * check failed in the set-up, or it skipped the test). */
+TEST_T_API bool test_t_fixture_set_up(const char *fixture, void *self);
+TEST_T_API void test_t_fixture_tear_down(const char *fixture, void *self);
+/* CONTEXT: the text attached to the running test's next failures. */
+TEST_T_API void test_t_context(const char *format, ...) __attribute__((format(printf, 1, 2)));
+/* SKIP_TEST: the running test's verdict becomes skipped. */
+TEST_T_API void test_t_skip_test(const char *reason, const char *file, int line, const char *func);
+
 /* The exception forms (C++ only): called once per form, from inside the
  * handler when the statement threw (thrown), so that the exception can be
  * named. */

@@ -42,6 +42,14 @@ bool count_check(bool passed, const char *file, int line) {
     return passed;
 }
 
+uint64_t failed_checks_of_running_test() {
+    if (parallel_run_active.load(std::memory_order_acquire)) {
+        const Entry *entry = running_entry;
+        return entry != nullptr ? count_fail_test[entry->number] : 0;
+    }
+    return count_fail_local;
+}
+
 }  // namespace test_t
 
 // The named forms keep their signature; the test they count for is the

@@ -3,6 +3,7 @@
 #define TEST_T_CHECK_COUNTING_H
 
 #include <atomic>
+#include <cstdint>
 
 namespace test_t {
 
@@ -14,6 +15,10 @@ namespace test_t {
 // standard error, naming `file` and `line` when known. Otherwise it counts
 // into count_pass_local/count_fail_local.
 bool count_check(bool passed, const char *file = nullptr, int line = 0);
+
+// The failed checks counted so far for the running test (for the calling
+// thread's test during a parallel run).
+uint64_t failed_checks_of_running_test();
 
 // Set when a check found no test to count for: under --exit-status the
 // run then fails.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "check/context.h"
 #include "check/counting.h"
 #include "check/decide.h"
 #include "core/run_table.h"
@@ -25,8 +26,10 @@ bool report_counted(bool passed, const char *func, const std::string &failure_me
         emit_check_passed(func);
         return true;
     }
-    keep_failure(failure_message);
-    emit_check_failed(CheckFailed{func, failure_message});
+    std::string attached;
+    const std::string &message = attach_context(failure_message, attached);
+    keep_failure(message);
+    emit_check_failed(CheckFailed{func, message});
     return false;
 }
 

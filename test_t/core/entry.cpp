@@ -12,6 +12,7 @@
 #include "report/junit.h"
 #include "report/std_streams.h"
 #include "run/parallel/merge.h"
+#include "run/runner.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ void list_all_tests() {
     test_t::build_run_table();
     for (size_t position = 0; position < test_t::table_size(); ++position) {
         const test_t::Entry &entry = test_t::entry_at(position);
-        printf("%lu\t%s\n", static_cast<unsigned long>(entry.number), entry.name.c_str());
+        printf("%lu\t%s%s\n", static_cast<unsigned long>(entry.number), entry.name.c_str(),
+               entry.disabled ? "\tDISABLED" : "");
     }
 }
 
@@ -36,7 +38,9 @@ void run_all_tests_args(int argc, char **argv) {
     bool none_selected = false;
     if (test_t::filter_patterns != nullptr) test_t::set_filter(test_t::filter_patterns);
     test_t::build_run_table();
-    if (test_t::filter_patterns != nullptr && test_t::count_selected() == 0) {
+    // A selection of disabled tests only selects tests: they are not run.
+    if (test_t::filter_patterns != nullptr && test_t::count_selected() == 0 &&
+        test_t::count_disabled() == 0) {
         fprintf(stderr, "test_t: the filter '%s' selects no test\n", test_t::filter_patterns);
         none_selected = true;
     }
@@ -53,6 +57,10 @@ void run_all_tests_args(int argc, char **argv) {
         const bool output_lost = test_t::stdout_failed();  // flushes standard output
         const bool failed = count_fail_global != 0 || none_selected || test_t::report_undelivered ||
                             test_t::uncounted_check.load() || output_lost;
-        exit(failed ? 1 : 0);
+        // Every test that ran was skipped by SKIP_TEST: the skip status of
+        // the build tools.
+        const bool all_skipped = test_t::count_skip_global.load() != 0 &&
+                                 count_pass_global == 0 && count_fail_global == 0;
+        exit(failed ? 1 : all_skipped ? 77 : 0);
     }
 }

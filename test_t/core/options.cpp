@@ -32,6 +32,7 @@ bool list_tests = false;
 char *filter_patterns = nullptr;
 bool exit_status = false;
 char *junit_path = nullptr;
+bool run_disabled = false;
 
 [[noreturn]] void reject_option_value() {
     help = true;
@@ -104,6 +105,11 @@ void parse_options(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         if (arg == nullptr || arg[0] != '-') continue;
+        // Exact words first: they are not read by their letter.
+        if (strcmp(arg, "--run-disabled") == 0) {
+            test_t::run_disabled = true;
+            continue;
+        }
         if (test_t::is_flag(arg, "-l", "--list")) {
             test_t::list_tests = true;
             continue;
@@ -183,6 +189,7 @@ void usage(int argc, char **argv) {
         "\t -f <PATTERNS>, --filter <PATTERNS>, -f=<PATTERNS>, --filter=<PATTERNS>\n\t\trun only the tests whose name matches one of the globs (* and ?) separated by ':',\n\t\tand none of those after a '-'; a plain number selects the test of that number,\n\t\tex: -f 'io*:net*-net_slow*' or --filter=-slow*\n",
         "\t -e, --exit-status\n\t\texit with status 1 when a test failed or the filter selected no test,\n\t\t2 on an invalid option value, 0 otherwise (without it the status is always 0)\n",
         "\t -j <file>, --junit <file>, -j=<file>, --junit=<file>\n\t\talso write a JUnit XML report of the run to 'file'\n",
+        "\t --run-disabled\n\t\talso run the tests whose name begins with DISABLED_\n",
     };
     for (const char *entry : entries) printf("%s\n", entry);
     if (some_thing_wrong) {

@@ -9,6 +9,7 @@ extern bool list_tests;       // --list
 extern char *filter_patterns; // --filter
 extern bool exit_status;      // --exit-status
 extern char *junit_path;      // --junit
+extern bool run_disabled;     // --run-disabled
 // Ends the program as for an invalid -p or -w value.
 [[noreturn]] void reject_option_value();
 

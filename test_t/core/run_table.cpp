@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "core/cases.h"
 #include "core/filter.h"
+#include "core/options.h"
 
 namespace test_t {
 
@@ -15,6 +17,7 @@ namespace {
 std::vector<Entry> *entries = nullptr;
 std::vector<size_t> *order = nullptr;
 uint64_t selected = 0;
+uint64_t disabled = 0;
 bool built_with_filter = false;
 bool stale = false;
 
@@ -44,6 +47,7 @@ void build_run_table() {
     entries->reserve(static_cast<size_t>(count_tests));
     order->clear();
     selected = 0;
+    disabled = 0;
     size_t position = 0;
     for (const func_node *node = f_beging; node != nullptr; node = node->next, ++position) {
         Entry entry;
@@ -51,11 +55,21 @@ void build_run_table() {
         entry.number = position;
         entry.name = name_in_label(node->label);
         entry.selected = !filtering || filter_selects(entry.name, entry.number);
+        entry.disabled = is_disabled_name(entry.name);
+        if (entry.selected && entry.disabled && !run_disabled) {
+            entry.selected = false;
+            ++disabled;
+        }
         if (entry.selected) {
             ++selected;
             order->push_back(position);
         }
         entries->push_back(std::move(entry));
+    }
+    for (const CaseRow &row : table_rows()) {
+        if (row.position >= entries->size()) continue;
+        (*entries)[row.position].rows = row.array;
+        (*entries)[row.position].row = row.row;
     }
     built_with_filter = filtering;
 }
@@ -69,6 +83,11 @@ Entry &entry_at(size_t position) { return (*entries)[position]; }
 uint64_t count_selected() {
     build_run_table();
     return selected;
+}
+
+uint64_t count_disabled() {
+    build_run_table();
+    return disabled;
 }
 
 const std::vector<size_t> &run_order() {

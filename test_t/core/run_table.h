@@ -14,13 +14,16 @@
 
 namespace test_t {
 
-enum class Verdict : unsigned char { not_run, passed, failed };
+enum class Verdict : unsigned char { not_run, passed, failed, skipped };
 
 struct Entry {
     const func_node *node = nullptr;
     uint64_t number = 0;  // the position in the run list
     std::string name;     // the name written in TEST(<name>)
     bool selected = true;
+    bool disabled = false;       // its name begins with DISABLED_
+    const char *rows = nullptr;  // a table's test: the array's text
+    size_t row = 0;              // and the element's index
 
     // What the last run of the test recorded.
     Verdict verdict = Verdict::not_run;
@@ -29,6 +32,8 @@ struct Entry {
     double seconds = 0;
     int64_t slot = -1;    // the worker that ran it; -1 in a sequential run
     bool skipped = false; // SKIP was called
+    bool skip_test = false;   // SKIP_TEST was called: the verdict is skipped
+    std::string skip_reason;
     std::vector<std::string> failures;  // kept only while a reporter asks for them
 };
 
@@ -40,6 +45,8 @@ void invalidate_run_table();
 size_t table_size();
 Entry &entry_at(size_t position);
 uint64_t count_selected();
+// The disabled tests that the filter selects and the run leaves out.
+uint64_t count_disabled();
 // The selected entries' positions, in the order a run takes them.
 const std::vector<size_t> &run_order();
 // The entry of a node, looked up at `hint` first.

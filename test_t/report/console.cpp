@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "report/slot_log.h"
+#include "run/runner.h"
 #include "run/parallel/state.h"
 
 namespace test_t {
@@ -256,6 +257,10 @@ void Console::skipped(const Skipped &e) {
                 " Skiped");
 }
 
+void Console::test_skipped(const TestSkipped &e) {
+    write_linef(Colour::pass, Paint::lead, "===== SKIPPED %s %s\n", e.label, e.reason);
+}
+
 void Console::text(const char *text, size_t size) {
     write_line(text, size, Colour::none, Paint::lead);
 }
@@ -307,6 +312,13 @@ void Console::run_ended(const RunEnded &e) {
                     d.total_tail);
     write_linef(Colour::pass, Paint::lead, "===== PASS %lu tests\n",
                 static_cast<unsigned long>(count_pass_global));
+    const uint64_t skipped = count_skip_global.load();
+    if (skipped != 0)
+        write_linef(Colour::pass, Paint::lead, "===== SKIPPED %lu tests\n",
+                    static_cast<unsigned long>(skipped));
+    if (e.disabled != 0)
+        write_linef(Colour::pass, Paint::lead, "===== DISABLED %lu tests\n",
+                    static_cast<unsigned long>(e.disabled));
     if (failed_l == nullptr) return;
     write_linef(Colour::fail, Paint::lead, "===== FAIL %lu tests, listed below:\n",
                 static_cast<unsigned long>(count_fail_global));

@@ -49,6 +49,7 @@ struct Console final : Listener {
     void check_passed(const char *func) override;
     void check_failed(const CheckFailed &e) override;
     void skipped(const Skipped &e) override;
+    void test_skipped(const TestSkipped &e) override;
     void text(const char *text, size_t size) override;
     void exception(const ExceptionEscaped &e) override;
     void test_ended(const TestEnded &e) override;

@@ -50,6 +50,9 @@ void emit_check_failed(const CheckFailed &e) {
 void emit_skipped(const Skipped &e) {
     forward([&](auto &l) { l.skipped(e); });
 }
+void emit_test_skipped(const TestSkipped &e) {
+    forward([&](auto &l) { l.test_skipped(e); });
+}
 void emit_text(const char *text, size_t size) {
     forward([&](auto &l) { l.text(text, size); });
 }

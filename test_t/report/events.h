@@ -40,6 +40,14 @@ struct Skipped {
     int line;
     const char *func;
 };
+// SKIP_TEST in the running test.
+struct TestSkipped {
+    Entry *entry;        // null when no test of the run table runs
+    const char *label;   // the test's label, else the calling function
+    const char *reason;
+    const char *file;
+    int line;
+};
 struct ExceptionEscaped {
     const char *label;
     const std::string &what;
@@ -68,6 +76,7 @@ struct RunEnded {
     int64_t threads;  // 0 for a sequential run
     struct timespec start;
     struct timespec end;
+    uint64_t disabled = 0;  // disabled tests left out of a whole run
 };
 struct ReportEnded {
     const char *program;  // argv[0]
@@ -81,6 +90,7 @@ struct Listener {
     virtual void check_passed(const char * /*func*/) {}
     virtual void check_failed(const CheckFailed &) {}
     virtual void skipped(const Skipped &) {}
+    virtual void test_skipped(const TestSkipped &) {}
     virtual void text(const char * /*text*/, size_t /*size*/) {}
     virtual void exception(const ExceptionEscaped &) {}
     virtual void test_ended(const TestEnded &) {}
@@ -106,6 +116,7 @@ void emit_test_started(const TestStarted &event);
 void emit_check_passed(const char *func);
 void emit_check_failed(const CheckFailed &event);
 void emit_skipped(const Skipped &event);
+void emit_test_skipped(const TestSkipped &event);
 void emit_text(const char *text, size_t size);
 void emit_exception(const ExceptionEscaped &event);
 void emit_test_ended(const TestEnded &event);

@@ -19,6 +19,8 @@ namespace {
 struct Case {
     bool ran = false;
     bool skipped = false;
+    bool skip_test = false;  // SKIP_TEST, with its reason
+    std::string reason;
     uint64_t failed_checks = 0;
     double seconds = 0;
     std::vector<std::string> failures;
@@ -46,7 +48,7 @@ void write(const char *path, const char *program, double seconds, const std::vec
         if (!c.ran) continue;
         ++tests;
         if (c.failed_checks != 0) ++failures;
-        else if (c.skipped) ++skipped;
+        else if (c.skipped || c.skip_test) ++skipped;
     }
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     // The schema CI systems read takes the skipped count on <testsuite> only.
@@ -66,6 +68,8 @@ void write(const char *path, const char *program, double seconds, const std::vec
             for (const std::string &failure : c.failures)
                 xml += "      <failure message=\"" + xml_escape(first_line(failure)) +
                        "\" type=\"failure\">" + xml_escape(failure) + "</failure>\n";
+        } else if (c.skip_test) {
+            xml += "      <skipped message=\"" + xml_escape(c.reason) + "\"/>\n";
         } else if (c.skipped) {
             xml += "      <skipped/>\n";
         }
@@ -110,6 +114,8 @@ struct JUnit final : Listener {
         c.seconds = diff_timespec_seconds(e.end, e.start);
         c.failed_checks = e.failed;
         c.skipped = e.entry->skipped;
+        c.skip_test = e.entry->skip_test;
+        c.reason = e.entry->skip_reason;
         c.failures.swap(e.entry->failures);
         e.entry->failures.clear();
         if (e.failed != 0 && c.failures.empty())

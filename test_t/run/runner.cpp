@@ -8,6 +8,7 @@
 #include <exception>
 #include <string>
 
+#include "check/context.h"
 #include "check/counting.h"
 #include "check/forms.h"
 #include "report/events.h"
@@ -34,14 +35,34 @@ bool run_body(void (*body)(void)) {
     return false;
 }
 
+std::atomic<uint64_t> count_skip_global{0};
+
+namespace {
+thread_local uint64_t skipped_on_thread = 0;
+}  // namespace
+
+uint64_t take_skipped_on_thread() {
+    const uint64_t skipped = skipped_on_thread;
+    skipped_on_thread = 0;
+    return skipped;
+}
+
+void reset_for_run(Entry &entry) {
+    entry.failures.clear();
+    entry.skipped = false;
+    entry.skip_test = false;
+    entry.skip_reason.clear();
+    clear_context();
+}
+
 void run_entry_sequentially(Entry &entry) {
     Entry *const outer = running_entry;
     running_entry = &entry;
-    entry.failures.clear();
-    entry.skipped = false;
+    reset_for_run(entry);
     struct timespec start;
     begin_execute_func(entry.node->label, &start);
     run_body(entry.node->func);
+    clear_context();
     end_execute_func(entry.node->label, start);
     running_entry = outer;
 }
@@ -60,7 +81,11 @@ void raise_counter(uint64_t &counter, pthread_mutex_t &mutex) {
 void book_verdict(Entry *entry, const char *label, int64_t slot, uint64_t passed,
                   uint64_t failed, const struct timespec &start, const struct timespec &end) {
     uint64_t failed_on_thread = 0;
-    if (failed != 0) {
+    const bool skipped = failed == 0 && entry != nullptr && entry->skip_test;
+    if (skipped) {
+        ++count_skip_global;
+        if (slot >= 0) ++skipped_on_thread;
+    } else if (failed != 0) {
         raise_counter(count_fail_global, mut_count_fail_global);
         if (slot >= 0) {
             append_failed_list(&thread_test_failed_l[slot], label);
@@ -76,7 +101,7 @@ void book_verdict(Entry *entry, const char *label, int64_t slot, uint64_t passed
         raise_counter(count_pass_global, mut_count_pass_global);
     }
     if (entry != nullptr) {
-        entry->verdict = failed != 0 ? Verdict::failed : Verdict::passed;
+        entry->verdict = failed != 0 ? Verdict::failed : skipped ? Verdict::skipped : Verdict::passed;
         entry->passed = passed;
         entry->failed = failed;
         entry->seconds = diff_timespec_seconds(end, start);

@@ -3,6 +3,7 @@
 #ifndef TEST_T_RUN_RUNNER_H
 #define TEST_T_RUN_RUNNER_H
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 
@@ -24,6 +25,13 @@ void book_verdict(Entry *entry, const char *label, int64_t slot, uint64_t passed
 // Raises a shared counter, under its mutex while a parallel run is under way.
 void raise_counter(uint64_t &counter, pthread_mutex_t &mutex);
 void clear_failed_list(failed_node **head);
+// Forgets what the last run of a test left in its entry and in the calling
+// thread (its context), before the test runs again.
+void reset_for_run(Entry &entry);
+// The tests that SKIP_TEST skipped (and none of their checks failed).
+extern std::atomic<uint64_t> count_skip_global;
+// The skipped tests booked on the calling worker since the last call.
+uint64_t take_skipped_on_thread();
 
 }  // namespace test_t
 

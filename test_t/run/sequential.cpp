@@ -52,5 +52,6 @@ void run_all_tests(void) {
     const uint64_t count = test_t::count_selected();
     head_run(count, &start);
     execute_all(f_beging);
-    stat_end_run(count, start);
+    const struct timespec end = test_t::now();
+    test_t::emit_run_ended(test_t::RunEnded{count, 0, start, end, test_t::count_disabled()});
 }

@@ -63,6 +63,8 @@ USAGE_ENTRIES += [
     "\t\t2 on an invalid option value, 0 otherwise (without it the status is always 0)\n",
     "\t -j <file>, --junit <file>, -j=<file>, --junit=<file>\n"
     "\t\talso write a JUnit XML report of the run to 'file'\n",
+    "\t --run-disabled\n"
+    "\t\talso run the tests whose name begins with DISABLED_\n",
 ]
 
 

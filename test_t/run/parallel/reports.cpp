@@ -46,5 +46,5 @@ void stat_end_parallel_run(uint64_t tests, struct timespec start, int64_t slot) 
 
 void stat_end_all_parallel_run(uint64_t tests, struct timespec start) {
     const struct timespec end = test_t::now();
-    test_t::emit_run_ended(test_t::RunEnded{tests, parallel_nb, start, end});
+    test_t::emit_run_ended(test_t::RunEnded{tests, parallel_nb, start, end, test_t::count_disabled()});
 }

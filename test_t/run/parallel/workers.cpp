@@ -12,6 +12,7 @@
 #include "run/parallel/merge.h"
 #include "run/parallel/state.h"
 #include "run/parallel/tables.h"
+#include "check/context.h"
 #include "run/runner.h"
 
 FILE **f_ou_th = nullptr;
@@ -107,11 +108,11 @@ void final_parallel_test_(void) {
 void execute_test_parallel(int64_t slot) {
     while (test_t::Entry *entry = test_t::take_next()) {
         test_t::running_entry = entry;
-        entry->failures.clear();
-        entry->skipped = false;
+        test_t::reset_for_run(*entry);
         struct timespec start;
         begin_execute_func_parallel(entry->node->label, &start, slot);
         test_t::run_body(entry->node->func);
+        test_t::clear_context();
         end_execute_func_parallel(entry->node->label, start, slot);
         test_t::running_entry = nullptr;
     }
@@ -127,7 +128,9 @@ void *run_parallel_tests(void *slot_number) {
     struct timespec start;
     head_parallel_run(&start, slot);
     execute_test_parallel(slot);
-    stat_end_parallel_run(count_fail_thread[slot] + count_pass_thread[slot], start, slot);
+    stat_end_parallel_run(
+        count_fail_thread[slot] + count_pass_thread[slot] + test_t::take_skipped_on_thread(), start,
+        slot);
     if (own_output) test_t::close_worker_output();
     return nullptr;
 }

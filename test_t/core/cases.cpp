@@ -1,0 +1,106 @@
+// The tests declared by TEST_F, TEST_TABLE and TEST_TABLE_F: their
+// registration (a node of the run list, and beside it the row a table's
+// test runs), the fixtures' set-ups and tear-downs, found by name.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "check/counting.h"
+#include "core/cases.h"
+#include "core/run_table.h"
+
+namespace test_t {
+namespace {
+
+struct Part {
+    const char *fixture;
+    void (*set_up)(void *);
+    void (*tear_down)(void *);
+};
+
+// Heap-held, so that nothing needs constructing before main.
+std::vector<CaseRow> *case_rows = nullptr;
+std::vector<Part> *parts = nullptr;
+
+const Part *part_of(const char *fixture) {
+    if (parts == nullptr) return nullptr;
+    for (const Part &part : *parts)
+        if (strcmp(part.fixture, fixture) == 0) return &part;
+    return nullptr;
+}
+
+}  // namespace
+
+const std::vector<CaseRow> &table_rows() {
+    static const std::vector<CaseRow> none;
+    return case_rows != nullptr ? *case_rows : none;
+}
+
+bool is_disabled_name(const std::string &name) {
+    static const char mark[] = "DISABLED_";
+    if (name.compare(0, sizeof mark - 1, mark) == 0) return true;
+    // A fixture's test: either part of "<fixture>.<name>" may disable it.
+    const size_t dot = name.find('.');
+    return dot != std::string::npos && name.compare(dot + 1, sizeof mark - 1, mark) == 0;
+}
+
+}  // namespace test_t
+
+void test_t_append_case(void (*func)(void), const char *label) { append_func(func, label); }
+
+void test_t_append_table(void (*func)(void), const char *name, const char *array, size_t rows) {
+    using namespace test_t;
+    if (case_rows == nullptr) case_rows = new std::vector<CaseRow>;
+    for (size_t row = 0; row < rows; ++row) {
+        // The number is rewritten to the position by append_func.
+        const std::string label =
+            std::string("TEST(") + name + "[" + std::to_string(row) + "]): test N\xC2\xB0 0|";
+        case_rows->push_back(CaseRow{static_cast<size_t>(count_tests), row, array});
+        append_func(func, label.c_str());
+    }
+}
+
+size_t test_t_case_row(void) {
+    const test_t::Entry *entry = test_t::running_entry;
+    return entry != nullptr ? entry->row : 0;
+}
+
+void test_t_fixture_part(const char *fixture, bool set_up, void (*part)(void *)) {
+    using namespace test_t;
+    if (parts == nullptr) parts = new std::vector<Part>;
+    for (Part &known : *parts) {
+        if (strcmp(known.fixture, fixture) != 0) continue;
+        (set_up ? known.set_up : known.tear_down) = part;
+        return;
+    }
+    parts->push_back(Part{fixture, set_up ? part : nullptr, set_up ? nullptr : part});
+}
+
+void *test_t_fixture_new(size_t size) {
+    void *self = calloc(1, size != 0 ? size : 1);
+    if (self == nullptr) {
+        fprintf(stderr, "test_t: no memory for a fixture of %lu bytes\n",
+                static_cast<unsigned long>(size));
+        abort();
+    }
+    return self;
+}
+
+void test_t_fixture_free(void *self) { free(self); }
+
+bool test_t_fixture_set_up(const char *fixture, void *self) {
+    const test_t::Part *part = test_t::part_of(fixture);
+    if (part == nullptr || part->set_up == nullptr) return true;
+    const uint64_t before = test_t::failed_checks_of_running_test();
+    part->set_up(self);
+    const test_t::Entry *entry = test_t::running_entry;
+    return test_t::failed_checks_of_running_test() == before &&
+           !(entry != nullptr && entry->skip_test);
+}
+
+void test_t_fixture_tear_down(const char *fixture, void *self) {
+    const test_t::Part *part = test_t::part_of(fixture);
+    if (part != nullptr && part->tear_down != nullptr) part->tear_down(self);
+}
