@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/filter.h"
+#include "core/run_control.h"
 
 namespace test_t {
 
@@ -15,6 +16,7 @@ namespace {
 std::vector<Entry> *entries = nullptr;
 std::vector<size_t> *order = nullptr;
 uint64_t selected = 0;
+uint64_t filter_selected = 0;
 bool built_with_filter = false;
 bool stale = false;
 
@@ -57,6 +59,10 @@ void build_run_table() {
         }
         entries->push_back(std::move(entry));
     }
+    filter_selected = selected;
+    // The shard and the shuffle.
+    arrange_run_order(*order, *entries);
+    selected = order->size();
     built_with_filter = filtering;
 }
 
@@ -69,6 +75,11 @@ Entry &entry_at(size_t position) { return (*entries)[position]; }
 uint64_t count_selected() {
     build_run_table();
     return selected;
+}
+
+uint64_t count_filter_selected() {
+    build_run_table();
+    return filter_selected;
 }
 
 const std::vector<size_t> &run_order() {
