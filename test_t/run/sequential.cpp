@@ -56,6 +56,10 @@ void run_rounds() {
     start_rounds();
     const std::vector<size_t> &order = run_order();
     for (uint64_t done = 0; next_round_due(done, order.size()); ++done) {
+        if (done > 0 && stop_requested()) {
+            book_stop(order.size());
+            return;
+        }
         begin_round(done + 1);
         for (size_t position : order) {
             if (stop_requested()) {

@@ -102,7 +102,8 @@ Entry *take_next() {
             pthread_cond_wait(&round_ended, &mut_current_test);
             continue;
         }
-        if (!next_round_due(rounds.round, order.size())) {
+        if (!next_round_due(rounds.round, order.size()) || stop_requested()) {
+            if (stop_requested()) book_stop(order.size());
             rounds_over = true;
             pthread_cond_broadcast(&round_ended);
             break;
