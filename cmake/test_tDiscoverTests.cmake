@@ -7,7 +7,8 @@
 #                       [LABELS <label>...]
 #                       [PROPERTIES <name> <value>...]
 #                       [TEST_LIST <variable>]
-#                       [DISCOVERY_TIMEOUT <seconds>])
+#                       [DISCOVERY_TIMEOUT <seconds>]
+#                       [JUNIT_OUTPUT_DIR <dir>])
 #
 # Registers every test of the test_t program <target> as a CTest test of its
 # own, so that ctest -j, -R, -L and --output-junit see the tests one by one.
@@ -41,6 +42,9 @@
 # ENVIRONMENT_MODIFICATION entry comes after the clearing of the shard
 # variables, so it may set one of them again). WORKING_DIRECTORY (default:
 # the current binary directory) is where discovery and the tests run.
+# JUNIT_OUTPUT_DIR makes every test write its JUnit file into <dir>
+# (--junit=<dir>/: one file per test, named after the program and the
+# test's number, so that ctest -j writes no file twice).
 # TEST_LIST names a variable, set while ctest reads the tests, that lists
 # the registered names (default: <target>_TESTS; a ";" in a name is written
 # "\;" there, and a name with an unbalanced "[" or "]", which CMake lists
@@ -53,7 +57,7 @@ function(test_t_discover_tests target)
   # and each value is written out at once as a bracket argument, so that
   # it reaches ctest unchanged, semicolons and all.
   set(one_value TEST_PREFIX TEST_SUFFIX FILTER WORKING_DIRECTORY TEST_LIST
-                DISCOVERY_TIMEOUT)
+                DISCOVERY_TIMEOUT JUNIT_OUTPUT_DIR)
   set(keywords ${one_value} EXTRA_ARGS LABELS PROPERTIES)
   set(keyword "")
   set(key "")
@@ -115,6 +119,10 @@ function(test_t_discover_tests target)
   endif()
   if(arg_DISCOVERY_TIMEOUT STREQUAL "")
     set(arg_DISCOVERY_TIMEOUT 10)
+  endif()
+  if(NOT arg_JUNIT_OUTPUT_DIR STREQUAL "")
+    string(REGEX REPLACE "/+$" "" junit_dir "${arg_JUNIT_OUTPUT_DIR}")
+    string(APPEND extra_args " [==[--junit=${junit_dir}/]==]")
   endif()
   string(PREPEND properties "WORKING_DIRECTORY [==[${arg_WORKING_DIRECTORY}]==]")
   if(labels)

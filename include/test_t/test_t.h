@@ -352,12 +352,10 @@ constexpr int digits() {
 #define PRINT_REPORT(...) test_t_print_report(__VA_ARGS__)
 
 /* Define TEST_T_MAIN before including this header in one test file to get
- * a main that hands the command line to the framework. */
+ * a main that hands the command line to the framework, with the exit
+ * status of -e. */
 #ifdef TEST_T_MAIN
-int main(int argc, char **argv) {
-    run_all_tests_args(argc, argv);
-    return 0;
-}
+int main(int argc, char **argv) { return test_t_main(argc, argv); }
 #endif
 
 #endif

@@ -51,6 +51,13 @@ TEST_T_API int64_t extract_num__f(const char *text);
 TEST_T_API void clear_all_func(func_node **head);
 TEST_T_API void purge_tests(void);
 TEST_T_API void run_all_tests_args(int argc, char **argv);
+/* The exit status of the last run by the rules of -e: 1 when a test failed,
+ * nothing was selected or a report could not be delivered, 77 when every
+ * selected test skipped, 0 otherwise; for a main of one's own:
+ * return test_t_exit_status(); */
+TEST_T_API int test_t_exit_status(void);
+/* Runs the command line as if -e were given (the ready mains). */
+TEST_T_API int test_t_main(int argc, char **argv);
 
 /* ---- sequential run and report ---- */
 extern TEST_T_API uint64_t count_pass_local;

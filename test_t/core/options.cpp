@@ -5,6 +5,7 @@
 #include "core/options.h"
 
 #include "core/number.h"
+#include "core/run_control.h"
 #include "test_t_api.h"
 
 bool help = false;
@@ -126,6 +127,8 @@ void parse_options(int argc, char **argv) {
             test_t::read_text(argc, argv, i, test_t::junit_path);
             continue;
         }
+        // Exact words first: they would otherwise read as -s, -r, -t or -u.
+        if (test_t::parse_run_control(argc, argv, i)) continue;
         const char letter = arg[1] == '-' ? arg[2] : arg[1];
         switch (letter) {
             case 'h': help = true; break;
@@ -190,6 +193,15 @@ void usage(int argc, char **argv) {
         "\t -e, --exit-status\n\t\texit with status 1 when a test failed or the filter selected no test,\n\t\t2 on an invalid option value, 0 otherwise (without it the status is always 0)\n",
         "\t -j <file>, --junit <file>, -j=<file>, --junit=<file>\n\t\talso write a JUnit XML report of the run to 'file'\n",
         "\t --run-disabled\n\t\talso run the tests whose name begins with DISABLED_\n",
+        "\t --shuffle\n\t\trun the selected tests in a random order, printed as '===== SEED <n>' after the header\n",
+        "\t --seed <N>, --seed=<N>\n\t\trun the selected tests in the order of seed N (implies --shuffle)\n",
+        "\t --repeat <N>, --repeat=<N>\n\t\trun the selection N times; -1 repeats until a round fails\n",
+        "\t --until-fail\n\t\trepeat the selection until a round fails (as --repeat=-1)\n",
+        "\t --fail-fast\n\t\tstart no test after the first failed test\n",
+        "\t -q, --quiet\n\t\tprint only the lines of failed tests, skips and the summary\n",
+        "\t --shard <I/N>, --shard=<I/N>\n\t\trun only the I-th of N shards of the selected tests (0 <= I < N)\n",
+        "\t --tap\n\t\twrite the report as TAP version 13 on standard output\n",
+        "\t --color <WHEN>, --color=<WHEN>\n\t\tcolour the report always, never or auto (when standard output is a terminal)\n",
     };
     for (const char *entry : entries) printf("%s\n", entry);
     if (some_thing_wrong) {

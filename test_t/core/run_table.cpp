@@ -5,6 +5,7 @@
 #include "core/cases.h"
 #include "core/filter.h"
 #include "core/options.h"
+#include "core/run_control.h"
 
 namespace test_t {
 
@@ -18,6 +19,7 @@ std::vector<Entry> *entries = nullptr;
 std::vector<size_t> *order = nullptr;
 uint64_t selected = 0;
 uint64_t disabled = 0;
+uint64_t filter_selected = 0;
 bool built_with_filter = false;
 bool stale = false;
 
@@ -71,6 +73,10 @@ void build_run_table() {
         (*entries)[row.position].rows = row.array;
         (*entries)[row.position].row = row.row;
     }
+    filter_selected = selected;
+    // The shard and the shuffle.
+    arrange_run_order(*order, *entries);
+    selected = order->size();
     built_with_filter = filtering;
 }
 
@@ -88,6 +94,11 @@ uint64_t count_selected() {
 uint64_t count_disabled() {
     build_run_table();
     return disabled;
+}
+
+uint64_t count_filter_selected() {
+    build_run_table();
+    return filter_selected;
 }
 
 const std::vector<size_t> &run_order() {

@@ -44,9 +44,12 @@ void build_run_table();
 void invalidate_run_table();
 size_t table_size();
 Entry &entry_at(size_t position);
+// The tests that this run takes (of this shard, when sharded).
 uint64_t count_selected();
 // The disabled tests that the filter selects and the run leaves out.
 uint64_t count_disabled();
+// The tests that the filter selects, before sharding.
+uint64_t count_filter_selected();
 // The selected entries' positions, in the order a run takes them.
 const std::vector<size_t> &run_order();
 // The entry of a node, looked up at `hint` first.

@@ -1,9 +1,8 @@
 // The main of test_t::main (libtest_t_main): a test file linked with it
-// needs no main of its own.
+// needs no main of its own. It exits with the status of -e.
 #include "test_t_api.h"
 
 int main(int argc, char **argv)
 {
-    run_all_tests_args(argc, argv);
-    return 0;
+    return test_t_main(argc, argv);
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/run_control.h"
+#include "core/run_table.h"
 #include "report/slot_log.h"
 #include "run/runner.h"
 #include "run/parallel/state.h"
@@ -41,7 +43,27 @@ size_t lead_length(const char *s, size_t n) {
     return i;
 }
 
-void put(const std::string &bytes) { fwrite(bytes.data(), 1, bytes.size(), report_stream()); }
+// Under --quiet a test's lines are held until its verdict: kept when it
+// failed or skipped, dropped when it passed.
+thread_local bool holding = false;
+thread_local std::string held;
+
+void put(const char *bytes, size_t size) {
+    if (holding)
+        held.append(bytes, size);
+    else
+        fwrite(bytes, 1, size, report_stream());
+}
+
+void put(const std::string &bytes) { put(bytes.data(), bytes.size()); }
+
+// Everything printed so far survives a body that crashes.
+void publish() {
+    if (worker_output() != nullptr)
+        publish_worker_output();
+    else
+        fflush(report_stream());
+}
 
 // The lines written once or more per test are put together by hand, which
 // costs a fraction of a formatted print.
@@ -111,7 +133,7 @@ void capture_lines(std::string *sink) { capture_sink = sink; }
 void write_line(const char *plain, size_t size, Colour colour, Paint paint) {
     if (capture_sink != nullptr) capture_sink->append(plain, size);
     if (unicolour || colour == Colour::none) {
-        fwrite(plain, 1, size, report_stream());
+        put(plain, size);
         return;
     }
     // One write per line, so that threads sharing a stream never split it.
@@ -194,6 +216,17 @@ void Console::run_started(const RunStarted &e) {
     else
         write_linef(Colour::pass, Paint::lead, "========== Running tests on %ld threads\n",
                     static_cast<long>(e.threads));
+    // The order can be replayed with --seed.
+    if (shuffle)
+        write_linef(Colour::pass, Paint::lead, "===== SEED %lu\n", static_cast<unsigned long>(seed));
+}
+
+void Console::round_started(const RoundStarted &e) {
+    if (e.rounds > 0)
+        write_linef(Colour::pass, Paint::lead, "===== ROUND %lu of %ld\n",
+                    static_cast<unsigned long>(e.round), static_cast<long>(e.rounds));
+    else
+        write_linef(Colour::pass, Paint::lead, "===== ROUND %lu\n", static_cast<unsigned long>(e.round));
 }
 
 void Console::thread_started(const ThreadStarted &e) {
@@ -205,12 +238,12 @@ void Console::thread_started(const ThreadStarted &e) {
 void Console::test_started(const TestStarted &e) {
     std::string &line = start_line("====== RUN ") << e.label;
     if (e.slot >= 0) line << " on thread[" << e.slot << "]";
+    if (quiet) {
+        held.clear();
+        holding = true;
+    }
     write(line << "\n", Colour::pass);
-    // Everything printed so far survives a body that crashes.
-    if (worker_output() != nullptr)
-        publish_worker_output();
-    else
-        fflush(report_stream());
+    if (!holding) publish();
 }
 
 // Most checks of a test pass in one body: its pass line is kept, made
@@ -243,7 +276,9 @@ void Console::check_passed(const char *func) {
                                       cached.func + " \n\n";
     }
     if (capture_sink != nullptr) capture_sink->append(cached.text);
-    put(cached.line);
+    // Quiet: pass lines print nothing; a reporter that records the test's
+    // output still gets them.
+    if (!quiet) put(cached.line);
 }
 
 void Console::check_failed(const CheckFailed &e) {
@@ -284,6 +319,14 @@ void Console::test_ended(const TestEnded &e) {
                                                    << " (" << d.text << ")";
     if (e.slot >= 0) line << ", on thread[" << e.slot << "]";
     write(line << "\n\n", verdict);
+    if (holding) {
+        holding = false;
+        if (failed || (e.entry != nullptr && e.entry->skipped)) {
+            put(held);
+            publish();
+        }
+        held.clear();
+    }
 }
 
 void Console::failed_listed(const failed_node *first) { print_failed_list(first); }
@@ -310,6 +353,10 @@ void Console::run_ended(const RunEnded &e) {
         write_linef(Colour::pass, Paint::lead, "========== %lu tests ran on %ld threads. (%s total)%s\n",
                     static_cast<unsigned long>(e.tests), static_cast<long>(e.threads), d.text,
                     d.total_tail);
+    if (rounds.stopped)
+        write_linef(Colour::fail, Paint::lead,
+                    "===== STOPPED after the first failed test (--fail-fast): %lu tests did not run\n",
+                    static_cast<unsigned long>(rounds.not_run));
     write_linef(Colour::pass, Paint::lead, "===== PASS %lu tests\n",
                 static_cast<unsigned long>(count_pass_global));
     const uint64_t skipped = count_skip_global.load();

@@ -44,6 +44,7 @@ struct timespec now();
 struct Console final : Listener {
     constexpr Console() = default;
     void run_started(const RunStarted &e) override;
+    void round_started(const RoundStarted &e) override;
     void thread_started(const ThreadStarted &e) override;
     void test_started(const TestStarted &e) override;
     void check_passed(const char *func) override;

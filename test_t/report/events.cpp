@@ -5,22 +5,23 @@
 namespace test_t {
 namespace {
 
-// The console is called directly, before the others at a start and after
-// them at an end; the list holds the listeners added at run time.
+// The console (or what replaces it) is called first at a start and last at
+// an end; the list holds the listeners added at run time.
 constexpr size_t max_listeners = 8;
 Listener *added[max_listeners] = {};
 size_t added_count = 0;
+Listener *primary = &console;  // the console, or the reporter in its place
 
 template <typename Call>
 void forward(Call call) {
-    call(console);
+    call(*primary);
     for (size_t i = 0; i < added_count; ++i) call(*added[i]);
 }
 
 template <typename Call>
 void backward(Call call) {
     for (size_t i = added_count; i-- > 0;) call(*added[i]);
-    call(console);
+    call(*primary);
 }
 
 }  // namespace
@@ -31,6 +32,12 @@ bool add_listener(Listener *listener) {
     return true;
 }
 
+void replace_console(Listener *listener) { primary = listener; }
+
+void emit_round_started(uint64_t round, int64_t rounds) {
+    const RoundStarted e{round, rounds};
+    forward([&](auto &l) { l.round_started(e); });
+}
 void emit_run_started(const RunStarted &e) {
     forward([&](auto &l) { l.run_started(e); });
 }
@@ -41,7 +48,7 @@ void emit_test_started(const TestStarted &e) {
     forward([&](auto &l) { l.test_started(e); });
 }
 void emit_check_passed(const char *func) {
-    console.check_passed(func);
+    primary->check_passed(func);
     for (size_t i = 0; i < added_count; ++i) added[i]->check_passed(func);
 }
 void emit_check_failed(const CheckFailed &e) {

@@ -78,6 +78,10 @@ struct RunEnded {
     struct timespec end;
     uint64_t disabled = 0;  // disabled tests left out of a whole run
 };
+struct RoundStarted {
+    uint64_t round;  // from 1
+    int64_t rounds;  // -1: until a round fails
+};
 struct ReportEnded {
     const char *program;  // argv[0]
     double seconds;       // the whole run
@@ -85,6 +89,8 @@ struct ReportEnded {
 
 struct Listener {
     virtual void run_started(const RunStarted &) {}
+    // Each round of a repeated run, before its first test.
+    virtual void round_started(const RoundStarted &) {}
     virtual void thread_started(const ThreadStarted &) {}
     virtual void test_started(const TestStarted &) {}
     virtual void check_passed(const char * /*func*/) {}
@@ -109,8 +115,12 @@ struct Listener {
 // Adds a listener after those already registered; false when the list is
 // full.
 bool add_listener(Listener *listener);
+// Puts `listener` in the console's place (a reporter that owns standard
+// output, such as TAP).
+void replace_console(Listener *listener);
 
 void emit_run_started(const RunStarted &event);
+void emit_round_started(uint64_t round, int64_t rounds);
 void emit_thread_started(const ThreadStarted &event);
 void emit_test_started(const TestStarted &event);
 void emit_check_passed(const char *func);

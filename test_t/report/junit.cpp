@@ -37,13 +37,17 @@ std::string seconds_text(double seconds) {
 
 std::string first_line(const std::string &text) { return text.substr(0, text.find('\n')); }
 
-void write(const char *path, const char *program, double seconds, const std::vector<Case> &cases) {
+// The cases of every round, by position in the run list.
+using Rounds = std::vector<std::vector<Case>>;
+
+void write(const char *path, const char *program, double seconds, const Rounds &all) {
     if (path == nullptr) return;
     std::string suite = program != nullptr ? program : "test_t";
     const size_t slash = suite.rfind('/');
     if (slash != std::string::npos) suite = suite.substr(slash + 1);
 
     uint64_t tests = 0, failures = 0, skipped = 0;
+    for (const std::vector<Case> &cases : all)
     for (const Case &c : cases) {
         if (!c.ran) continue;
         ++tests;
@@ -57,6 +61,7 @@ void write(const char *path, const char *program, double seconds, const std::vec
     xml += "  <testsuite name=\"" + xml_escape(suite) + "\" tests=\"" + std::to_string(tests) +
            "\" failures=\"" + std::to_string(failures) + "\" errors=\"0\" skipped=\"" +
            std::to_string(skipped) + "\" time=\"" + seconds_text(seconds) + "\">\n";
+    for (const std::vector<Case> &cases : all)
     for (size_t position = 0; position < cases.size(); ++position) {
         const Case &c = cases[position];
         if (!c.ran) continue;
@@ -98,6 +103,14 @@ void write(const char *path, const char *program, double seconds, const std::vec
 struct JUnit final : Listener {
     const char *path = nullptr;
     std::vector<Case> cases;
+    Rounds earlier;  // the rounds before the current one
+
+    // A new round comes when no test runs: the last round's cases are kept.
+    void round_started(const RoundStarted &e) override {
+        if (e.round <= 1) return;
+        earlier.push_back(cases);
+        cases.assign(cases.size(), Case{});
+    }
 
     void test_started(const TestStarted &e) override {
         if (e.entry == nullptr || e.entry->number >= cases.size()) return;
@@ -121,7 +134,11 @@ struct JUnit final : Listener {
         if (e.failed != 0 && c.failures.empty())
             c.failures.push_back(std::to_string(e.failed) + " checks failed");
     }
-    void report_ended(const ReportEnded &e) override { write(path, e.program, e.seconds, cases); }
+    void report_ended(const ReportEnded &e) override {
+        earlier.push_back(cases);
+        write(path, e.program, e.seconds, earlier);
+        earlier.clear();
+    }
 };
 
 JUnit *listener = nullptr;
@@ -136,6 +153,7 @@ void start(const char *path) {
     }
     listener->path = path;
     listener->cases.assign(table_size(), Case{});
+    listener->earlier.clear();
     keep_failures = true;
 }
 

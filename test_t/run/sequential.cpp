@@ -1,4 +1,5 @@
 // The sequential run: header, one RUN/DONE pair per test, summary.
+#include "core/run_control.h"
 #include "core/run_table.h"
 #include "report/console.h"
 #include "report/events.h"
@@ -47,11 +48,39 @@ void execute_all(func_node *first) {
     }
 }
 
+namespace test_t {
+namespace {
+
+// Every round of the selection in run order, until --fail-fast stops.
+void run_rounds() {
+    start_rounds();
+    const std::vector<size_t> &order = run_order();
+    for (uint64_t done = 0; next_round_due(done, order.size()); ++done) {
+        if (done > 0 && stop_requested()) {
+            book_stop(order.size());
+            return;
+        }
+        begin_round(done + 1);
+        for (size_t position : order) {
+            if (stop_requested()) {
+                book_stop(order.size());
+                return;
+            }
+            ++rounds.ran;
+            run_entry_sequentially(entry_at(position));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace test_t
+
 void run_all_tests(void) {
     struct timespec start;
     const uint64_t count = test_t::count_selected();
     head_run(count, &start);
-    execute_all(f_beging);
+    test_t::run_rounds();
     const struct timespec end = test_t::now();
-    test_t::emit_run_ended(test_t::RunEnded{count, 0, start, end, test_t::count_disabled()});
+    test_t::emit_run_ended(test_t::RunEnded{test_t::tests_in_summary(count), 0, start, end,
+                                            test_t::count_disabled()});
 }

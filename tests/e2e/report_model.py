@@ -67,6 +67,28 @@ USAGE_ENTRIES += [
     "\t\talso run the tests whose name begins with DISABLED_\n",
 ]
 
+# Run control: order, rounds, stop, quiet, shards, TAP, colour.
+USAGE_ENTRIES += [
+    "\t --shuffle\n"
+    "\t\trun the selected tests in a random order, printed as '===== SEED <n>' after the header\n",
+    "\t --seed <N>, --seed=<N>\n"
+    "\t\trun the selected tests in the order of seed N (implies --shuffle)\n",
+    "\t --repeat <N>, --repeat=<N>\n"
+    "\t\trun the selection N times; -1 repeats until a round fails\n",
+    "\t --until-fail\n"
+    "\t\trepeat the selection until a round fails (as --repeat=-1)\n",
+    "\t --fail-fast\n"
+    "\t\tstart no test after the first failed test\n",
+    "\t -q, --quiet\n"
+    "\t\tprint only the lines of failed tests, skips and the summary\n",
+    "\t --shard <I/N>, --shard=<I/N>\n"
+    "\t\trun only the I-th of N shards of the selected tests (0 <= I < N)\n",
+    "\t --tap\n"
+    "\t\twrite the report as TAP version 13 on standard output\n",
+    "\t --color <WHEN>, --color=<WHEN>\n"
+    "\t\tcolour the report always, never or auto (when standard output is a terminal)\n",
+]
+
 
 def usage_text(program, invalid=False):
     text = "usage: %s [OPTIONS] [<ARGS>] \n\n  or : %s [OPTIONS]=[<ARGS>]\n\n" % (

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/options.h"
+#include "core/run_control.h"
 #include "core/run_table.h"
 #include "report/console.h"
 #include "report/slot_log.h"
@@ -64,15 +65,62 @@ void set_cursor(size_t next) {
     queue_cursor.store(next, std::memory_order_release);
 }
 
-// The next test to run, or null when the queue is empty.
+// Repeated rounds: a round starts once every test of the one before has
+// ended (a test never runs twice at once); the tests under way and the
+// end of the rounds are kept under mut_current_test.
+pthread_cond_t round_ended = PTHREAD_COND_INITIALIZER;
+size_t tests_under_way = 0;
+bool rounds_over = false;
+
+bool round_may_follow(size_t size) {
+    if (rounds_over || size == 0 || rounds.stopped) return false;
+    return repeat < 0 || rounds.round < static_cast<uint64_t>(repeat);
+}
+
+// The next test to run, or null when the queue is empty (or --fail-fast
+// stopped the run).
 Entry *take_next() {
     const std::vector<size_t> &order = run_order();
     pthread_mutex_lock(&mut_current_test);
-    const size_t next = queue_cursor.load(std::memory_order_relaxed);
-    Entry *entry = next < order.size() ? &entry_at(order[next]) : nullptr;
-    if (entry != nullptr) set_cursor(next + 1);
+    Entry *entry = nullptr;
+    for (;;) {
+        const size_t next = queue_cursor.load(std::memory_order_relaxed);
+        if (next < order.size()) {
+            if (stop_requested()) {
+                if (!rounds.stopped) book_stop(order.size());
+                set_cursor(order.size());
+                pthread_cond_broadcast(&round_ended);
+                break;
+            }
+            entry = &entry_at(order[next]);
+            set_cursor(next + 1);
+            ++rounds.ran;
+            ++tests_under_way;
+            break;
+        }
+        if (!round_may_follow(order.size())) break;
+        if (tests_under_way > 0) {
+            pthread_cond_wait(&round_ended, &mut_current_test);
+            continue;
+        }
+        if (!next_round_due(rounds.round, order.size()) || stop_requested()) {
+            if (stop_requested()) book_stop(order.size());
+            rounds_over = true;
+            pthread_cond_broadcast(&round_ended);
+            break;
+        }
+        begin_round(rounds.round + 1);
+        set_cursor(0);
+        pthread_cond_broadcast(&round_ended);
+    }
     pthread_mutex_unlock(&mut_current_test);
     return entry;
+}
+
+void test_done() {
+    pthread_mutex_lock(&mut_current_test);
+    if (--tests_under_way == 0) pthread_cond_broadcast(&round_ended);
+    pthread_mutex_unlock(&mut_current_test);
 }
 
 }  // namespace
@@ -80,7 +128,7 @@ Entry *take_next() {
 
 void init_parallel_test_(void) {
     if (savelog != nullptr) ordered = true;
-    progress = ordered;
+    progress = ordered && !test_t::tap;
     is_parallel_nb = true;
     test_t::build_run_table();
     if (!test_t::allocate_tables(parallel_nb)) test_t::reject_option_value();
@@ -109,12 +157,16 @@ void execute_test_parallel(int64_t slot) {
     while (test_t::Entry *entry = test_t::take_next()) {
         test_t::running_entry = entry;
         test_t::reset_for_run(*entry);
+        // A repeated test counts its checks anew each round.
+        count_pass_test[entry->number] = 0;
+        count_fail_test[entry->number] = 0;
         struct timespec start;
         begin_execute_func_parallel(entry->node->label, &start, slot);
         test_t::run_body(entry->node->func);
         test_t::clear_context();
         end_execute_func_parallel(entry->node->label, start, slot);
         test_t::running_entry = nullptr;
+        test_t::test_done();
     }
 }
 
@@ -138,8 +190,12 @@ void *run_parallel_tests(void *slot_number) {
 void run_all_tests_parallel(int64_t workers) {
     parallel_nb = workers;
     init_parallel_test_();
+    test_t::tests_under_way = 0;
+    test_t::rounds_over = false;
+    test_t::start_rounds();
     struct timespec start;
     head_all_parallel_run(&start);
+    test_t::begin_round(1);
     fflush(stdout);  // the header comes before what the workers write to the descriptor
 
     pthread_t bar;
@@ -176,6 +232,6 @@ void run_all_tests_parallel(int64_t workers) {
     for (int64_t i = 0; i < started; ++i) pthread_join(threads[i], nullptr);
     if (bar_started) pthread_join(bar, nullptr);
 
-    stat_end_all_parallel_run(test_t::count_selected(), start);
+    stat_end_all_parallel_run(test_t::tests_in_summary(test_t::count_selected()), start);
     final_parallel_test_();
 }
