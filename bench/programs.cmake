@@ -41,3 +41,20 @@ test_t_bench_suite(bench_empty OFF empty 20000)
 # The failed list: as many failing tests as passing ones.
 test_t_bench_suite(bench_passing OFF passing 40000)
 test_t_bench_suite(bench_failing OFF failing 40000)
+
+# The checks suite written for GoogleTest, timed beside test_t's; built by
+# the target bench_gtest only (its compilation takes minutes).
+find_package(GTest QUIET)
+if(GTest_FOUND)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/bench_gtest_checks.cpp)
+  add_custom_command(
+    OUTPUT ${source}
+    COMMAND ${TEST_T_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/gen_suite.py ${source} gtest 1000 100
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gen_suite.py
+    COMMENT "Generating bench_gtest_checks.cpp"
+    VERBATIM)
+  add_executable(bench_gtest_checks EXCLUDE_FROM_ALL ${source})
+  target_link_libraries(bench_gtest_checks PRIVATE GTest::gtest_main)
+  target_compile_options(bench_gtest_checks PRIVATE -O0 -g0)
+  add_custom_target(bench_gtest DEPENDS bench_gtest_checks)
+endif()

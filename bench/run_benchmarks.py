@@ -23,7 +23,8 @@ import tempfile
 
 # name, program, tests it registers, tests that pass, variants (label, arguments)
 BENCHMARKS = [
-    ("checks", "bench_checks", 1000, 1000, [("sequential", [])]),
+    ("checks", "bench_checks", 1000, 1000, [("sequential", []), ("-u", ["-u"]),
+                                            ("-p 2 -o -r", ["-p", "2", "-o", "-r"])]),
     ("spin", "bench_spin", 40, 40, [("sequential", []), ("-p 2", ["-p", "2"]),
                                     ("-p 2 -o", ["-p", "2", "-o"])]),
     ("empty", "bench_empty", 20000, 20000, [("sequential", []), ("-p 2", ["-p", "2"])]),
@@ -34,6 +35,9 @@ BENCHMARKS = [
 
 
 def shell_command(program, args, out):
+    # "--gtest" stands for GoogleTest's program of the same workload.
+    if args == ["--gtest"]:
+        return " ".join([os.path.join(os.path.dirname(program), "bench_gtest_checks"), ">", out])
     # A leading "taskset -c N" wraps the program instead of following it.
     if args[:1] == ["taskset"]:
         return " ".join([*args, program, ">", out])
@@ -73,6 +77,10 @@ def check_report(path, tests, passed):
     return len(text.encode("utf-8"))
 
 
+def met_text(met):
+    return "met" if met else "MISSED"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=3, help="timed runs per variant")
@@ -82,6 +90,11 @@ def main():
     options = parser.parse_args()
     bench_dir = os.path.abspath(options.bench_dir)
 
+    # GoogleTest's program of the checks workload, when built (target bench_gtest).
+    gtest = os.path.join(bench_dir, "bench_gtest_checks")
+    benchmarks = list(BENCHMARKS)
+    if os.access(gtest, os.X_OK):
+        benchmarks[0] = benchmarks[0][:4] + ([("gtest", ["--gtest"])] + benchmarks[0][4],)
     missing = [p for _, p, _, _, _ in BENCHMARKS if not os.access(os.path.join(bench_dir, p), os.X_OK)]
     if missing:
         sys.exit(f"run_benchmarks: not built in {bench_dir}: {', '.join(missing)} "
@@ -95,14 +108,17 @@ def main():
           f"{os.cpu_count()} processors visible, load average {os.getloadavg()[0]:.2f}")
     means = {}
     with tempfile.TemporaryDirectory(prefix="test_t_bench_") as scratch:
-        for name, program, tests, passed, variants in BENCHMARKS:
+        for name, program, tests, passed, variants in benchmarks:
             path = os.path.join(bench_dir, program)
             commands = [(f"{name} {label}",
                          shell_command(path, args, f"out_{name}_{i}.txt"))
                         for i, (label, args) in enumerate(variants)]
             times = timer(commands, options.runs, scratch)
             for i, ((label, command), runs) in enumerate(zip(commands, times)):
-                size = check_report(os.path.join(scratch, f"out_{name}_{i}.txt"), tests, passed)
+                if label.endswith(" gtest"):
+                    size = os.path.getsize(os.path.join(scratch, f"out_{name}_{i}.txt"))
+                else:
+                    size = check_report(os.path.join(scratch, f"out_{name}_{i}.txt"), tests, passed)
                 mean = statistics.mean(runs)
                 spread = statistics.stdev(runs) if len(runs) > 1 else 0.0
                 means[label] = mean
@@ -113,6 +129,10 @@ def main():
     checks = means["checks sequential"]
     print(f"checks: 1000 tests x 100 passing checks to a file: {checks * 1000:.1f} ms "
           f"({checks * 1e9 / 100000:.0f} ns per check)")
+    if "checks gtest" in means:
+        for label in ("checks sequential", "checks -u", "checks -p 2 -o -r"):
+            ratio = means[label] / means["checks gtest"]
+            print(f"{label} / GoogleTest = {ratio:.2f}x (target <= 1.2x: {met_text(ratio <= 1.2)})")
     speedup_p2 = means["spin sequential"] / means["spin -p 2"]
     speedup_p2o = means["spin sequential"] / means["spin -p 2 -o"]
     slowdown = means["empty -p 2"] / means["empty sequential"]
