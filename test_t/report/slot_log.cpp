@@ -237,17 +237,27 @@ int close_worker(void *cookie) {
 // filling in the middle of one. It is made once and kept, since a thread
 // of a body may still hold it after the run.
 pthread_mutex_t sharing_lock = PTHREAD_MUTEX_INITIALIZER;
+// stdio's own lock of the shared stream already orders its writers; this
+// one also says so to the thread sanitizer, which cannot see stdio's.
+pthread_mutex_t shared_output_lock = PTHREAD_MUTEX_INITIALIZER;
 int64_t sharing = 0;                 // workers whose own stream is open
 FILE *stdout_of_program = nullptr;   // stdout before the first worker
 FILE *shared_stdout = nullptr;
 WorkerOutput *shared_stdout_output = nullptr;
+
+ssize_t write_shared(void *cookie, const char *data, size_t size) {
+    pthread_mutex_lock(&shared_output_lock);
+    const ssize_t written = write_worker(cookie, data, size);
+    pthread_mutex_unlock(&shared_output_lock);
+    return written;
+}
 
 void start_sharing() {
     pthread_mutex_lock(&sharing_lock);
     if (sharing++ == 0) {
         if (shared_stdout == nullptr) {
             cookie_io_functions_t io{};
-            io.write = write_worker;  // never closed, so no close function
+            io.write = write_shared;  // never closed, so no close function
             shared_stdout_output = new WorkerOutput;
             shared_stdout = fopencookie(shared_stdout_output, "w", io);
         }
@@ -268,9 +278,11 @@ void stop_sharing() {
         // What the bodies printed, the end of an unfinished line included.
         flockfile(shared_stdout);
         fflush_unlocked(shared_stdout);
+        pthread_mutex_lock(&shared_output_lock);
         std::string &pending = shared_stdout_output->pending;
         write_lines(pending.data(), pending.size());
         pending.clear();
+        pthread_mutex_unlock(&shared_output_lock);
         funlockfile(shared_stdout);
     }
     pthread_mutex_unlock(&sharing_lock);
