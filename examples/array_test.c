@@ -37,8 +37,9 @@ TEST()
     PRINT_REPORT("a test without a name or a check passes\n");
 }
 
+/* The status tells the outcome, as under -e: 1 when a test failed. */
 int main(int argc, char **argv)
 {
     run_all_tests_args(argc, argv);
-    return 0;
+    return test_t_exit_status();
 }
