@@ -77,18 +77,6 @@ V operand(X x) {
         return static_cast<V>(x);
 }
 
-#define TEST_T_GENERIC_CALL_OP_(OP, text, oper, T, type)                                 \
-    if constexpr (O == op_##OP)                                                          \
-        return test_t_check_##OP##_TYPE_##T(operand<type>(a), operand<type>(b),          \
-                                            first_text, second_text, file, line, func); \
-    else
-// The first tag of a type wins, so size_t (unsigned long) takes TYPE_U_L_INT.
-#define TEST_T_GENERIC_BRANCH_(T, type)                      \
-    if constexpr (std::is_same_v<V, type>) {                 \
-        TEST_T_FOR_EACH_OP(TEST_T_GENERIC_CALL_OP_, T, type) \
-        {}                                                   \
-    } else
-
 template <class V>
 constexpr bool is_text_pointer = std::is_same_v<V, char *> || std::is_same_v<V, const char *>;
 template <class V>

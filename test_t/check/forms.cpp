@@ -42,9 +42,6 @@ bool report_check(bool passed, const char *func, const std::string &failure_mess
     return report_check(passed, nullptr, 0, func, failure_message);
 }
 
-namespace {
-
-std::string text_of(const char *format, ...) __attribute__((format(printf, 1, 2)));
 std::string text_of(const char *format, ...) {
     va_list args;
     va_start(args, format);
@@ -52,6 +49,8 @@ std::string text_of(const char *format, ...) {
     va_end(args);
     return text;
 }
+
+namespace {
 
 template <typename V>
 std::string value_text(V value, char *(*to_text)(V)) {

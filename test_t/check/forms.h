@@ -14,6 +14,8 @@ bool report_check(bool passed, const char *file, int line, const char *func,
 bool report_check(bool passed, const char *func, const std::string &failure_message);
 // Reports a check already counted.
 bool report_counted(bool passed, const char *func, const std::string &failure_message);
+// The text that printf would print, for failure messages.
+std::string text_of(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Records a failure message in the running entry, when failures are kept.
 void keep_failure(const std::string &message);
 

@@ -21,14 +21,6 @@
 namespace test_t {
 namespace {
 
-std::string text_of(const char *format, ...) __attribute__((format(printf, 1, 2)));
-std::string text_of(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::string text = format_text(format, args);
-    va_end(args);
-    return text;
-}
 
 // "<file>:<line>:<func>(): Failure\nExpected: <expected> :\n" and the
 // lines, each but the last closed by " \n", the last by "\n\n".
