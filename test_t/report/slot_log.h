@@ -5,6 +5,7 @@
 #define TEST_T_SLOT_LOG_H
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace test_t {
@@ -15,6 +16,7 @@ struct SlotLog {
     bool file_failed = false; // a write to the file failed; it is incomplete
     bool created = false;     // the file exists on disk (for -r)
     std::string kept;         // every byte written to the stream
+    std::unique_ptr<char[]> file_buffer;  // the file's stdio buffer, larger than the default
 };
 
 // Opens the log named `name` for update, truncated, and returns the slot's
