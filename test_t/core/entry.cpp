@@ -11,6 +11,7 @@
 #include "report/events.h"
 #include "report/junit.h"
 #include "run/parallel/merge.h"
+#include "survive/survive.h"
 
 namespace {
 
@@ -38,7 +39,11 @@ void run_all_tests_args(int argc, char **argv) {
         fprintf(stderr, "test_t: the filter '%s' selects no test\n", test_t::filter_patterns);
         none_selected = true;
     }
-    if (test_t::junit_path != nullptr) test_t::junit::start(test_t::junit_path);
+    if (test_t::junit_path != nullptr) {
+        test_t::junit::set_program(argc > 0 ? argv[0] : nullptr);
+        test_t::junit::start(test_t::junit_path);
+    }
+    test_t::survive::arm(argc > 0 ? argv[0] : nullptr);
     const struct timespec start = test_t::now();
     if (is_parallel_nb)
         run_all_tests_parallel(parallel_nb);
@@ -47,6 +52,7 @@ void run_all_tests_args(int argc, char **argv) {
     const struct timespec end = test_t::now();
     test_t::emit_report_ended(
         test_t::ReportEnded{argc > 0 ? argv[0] : nullptr, diff_timespec_seconds(end, start)});
+    test_t::survive::disarm();
     if (test_t::exit_status) {
         fflush(stdout);
         const bool failed = count_fail_global != 0 || none_selected || test_t::report_undelivered ||

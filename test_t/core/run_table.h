@@ -30,6 +30,7 @@ struct Entry {
     int64_t slot = -1;    // the worker that ran it; -1 in a sequential run
     bool skipped = false; // SKIP was called
     std::vector<std::string> failures;  // kept only while a reporter asks for them
+    std::string error;  // how an isolated run of it ended abnormally ("SIGSEGV (...)"), or empty
 };
 
 // Builds the table when it is missing or the run list has grown since;

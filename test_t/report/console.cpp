@@ -4,6 +4,7 @@
 
 #include "report/slot_log.h"
 #include "run/parallel/state.h"
+#include "survive/survive.h"
 
 namespace test_t {
 
@@ -94,6 +95,8 @@ void print_failed_list(const failed_node *first) {
 
 FILE *report_stream() {
     if (!parallel_run_active.load(std::memory_order_acquire)) return stdout;
+    // An isolated test's child hands its lines to the parent.
+    if (survive::in_child) return stdout;
     if (!ordered) {
         FILE *own = worker_output();
         return own != nullptr ? own : stdout;

@@ -13,6 +13,7 @@
 #include "run/parallel/state.h"
 #include "run/parallel/tables.h"
 #include "run/runner.h"
+#include "survive/survive.h"
 
 FILE **f_ou_th = nullptr;
 char **log_name_file_thrd = nullptr;
@@ -120,6 +121,7 @@ void execute_test_parallel(int64_t slot) {
 void *run_parallel_tests(void *slot_number) {
     const int64_t slot = *static_cast<int64_t *>(slot_number);
     test_t::record_identity(slot);
+    test_t::survive::arm_thread();
     // On a terminal, lines show as they come; otherwise each worker buffers
     // its own, which spares the workers one shared stdio lock.
     const bool own_output = !ordered && !isatty(STDOUT_FILENO);
@@ -129,6 +131,7 @@ void *run_parallel_tests(void *slot_number) {
     execute_test_parallel(slot);
     stat_end_parallel_run(count_fail_thread[slot] + count_pass_thread[slot], start, slot);
     if (own_output) test_t::close_worker_output();
+    test_t::survive::disarm_thread();
     return nullptr;
 }
 
