@@ -110,6 +110,8 @@ FILE *report_stream() {
 
 void capture_lines(std::string *sink) { capture_sink = sink; }
 
+std::string *captured_lines() { return capture_sink; }
+
 void write_line(const char *plain, size_t size, Colour colour, Paint paint) {
     if (capture_sink != nullptr) capture_sink->append(plain, size);
     if (unicolour || colour == Colour::none) {
