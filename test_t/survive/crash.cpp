@@ -82,6 +82,16 @@ struct Survivor final : Listener {
 Survivor survivor;
 bool survivor_added = false;
 
+constexpr size_t max_children = 1024;
+std::atomic<int> children[max_children];
+
+void kill_children() {
+    for (std::atomic<int> &child : children) {
+        const int pid = child.load(std::memory_order_acquire);
+        if (pid > 0) kill(pid, SIGKILL);
+    }
+}
+
 // ---- the abnormal end's writer ----
 
 enum class Kind { crash, interrupted, exited, timeout };
@@ -186,6 +196,7 @@ void deliver_ordered(Kind kind) {
 }
 
 void deliver(Kind kind) {
+    kill_children();
     const bool parallel = parallel_run_active.load(std::memory_order_acquire);
     if (parallel && ordered && slot_logs != nullptr) {
         deliver_ordered(kind);
@@ -350,6 +361,20 @@ const char *signal_text(int signal) {
         case SIGXFSZ: return "SIGXFSZ (File size limit exceeded)";
         case SIGHUP: return "SIGHUP (Hangup)";
         default: return "signal (unknown)";
+    }
+}
+
+void note_child(int pid) {
+    for (std::atomic<int> &child : children) {
+        int expected = 0;
+        if (child.compare_exchange_strong(expected, pid)) return;
+    }
+}
+
+void forget_child(int pid) {
+    for (std::atomic<int> &child : children) {
+        int expected = pid;
+        if (child.compare_exchange_strong(expected, 0)) return;
     }
 }
 

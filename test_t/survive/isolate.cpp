@@ -178,6 +178,7 @@ bool run_isolated(void (*body)(void), bool &passed) {
         close(result[0]);
         run_child(body, *entry, out[1], result[1], captured_from);
     }
+    note_child(pid);
     close(out[1]);
     close(result[1]);
     fcntl(out[0], F_SETFL, O_NONBLOCK);
@@ -238,6 +239,7 @@ bool run_isolated(void (*body)(void), bool &passed) {
         if (waitpid(pid, &status, 0) == pid) reaped = true;
         else if (errno != EINTR) break;
     }
+    forget_child(pid);
     close(out[0]);
     close(result[0]);
     relay.finish();

@@ -44,6 +44,11 @@ void thread_exited_in_body();
 // in-process).
 bool run_isolated(void (*body)(void), bool &passed);
 
+// The children of isolated tests that run now, killed on an abnormal end
+// of the run so that none is left behind.
+void note_child(int pid);
+void forget_child(int pid);
+
 // In a new child: the handled signals back to their default action.
 void reset_child_signals();
 
