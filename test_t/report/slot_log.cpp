@@ -146,10 +146,14 @@ int close_slot(void *cookie) {
 
 }  // namespace
 
+std::atomic<bool> stop_opening_logs{false};
+
 FILE *open_slot_log(SlotLog &log, const char *name) {
     log.name = name;
-    log.fd = open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (log.fd < 0) {
+    log.fd = stop_opening_logs.load() ? -1 : open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (stop_opening_logs.load()) {
+        // The program is ending: no file to leave behind.
+    } else if (log.fd < 0) {
         fprintf(stderr, "test_t: cannot open log file '%s': %s; its lines are kept in memory\n",
                 name, strerror(errno));
     } else {

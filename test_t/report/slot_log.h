@@ -70,6 +70,8 @@ struct SlotLog {
 // in memory only. The stream is unbuffered: each line goes into `kept`
 // at once, so that a crash handler finds it there.
 FILE *open_slot_log(SlotLog &log, const char *name);
+// Set once the program ends abnormally: no log file is created after.
+extern std::atomic<bool> stop_opening_logs;
 // Flushes and closes the stream, reporting a file that was not written in
 // full. `stream` must come from open_slot_log.
 void close_slot_log(SlotLog &log, FILE *stream);

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "check/counting.h"
 #include "check/forms.h"
@@ -88,7 +89,10 @@ std::atomic<int> children[max_children];
 void kill_children() {
     for (std::atomic<int> &child : children) {
         const int pid = child.load(std::memory_order_acquire);
-        if (pid > 0) kill(pid, SIGKILL);
+        if (pid > 0) {
+            kill(-pid, SIGKILL);  // an isolated test's group
+            kill(pid, SIGKILL);
+        }
     }
 }
 
@@ -190,13 +194,21 @@ void deliver_ordered(Kind kind) {
         if (named[k].slot > static_cast<size_t>(n)) compose_lines(kind, named[k].slot);
     if (line_size > 0) write_fully(STDOUT_FILENO, line, line_size);
     if (save >= 0) close(save);
-    if (removelog && save_complete && log_name_file_thrd != nullptr)
-        for (int64_t i = 0; i <= n; ++i)
-            if (slot_logs[i].created) unlink(log_name_file_thrd[i]);
+    if (removelog && save_complete && log_name_file_thrd != nullptr) {
+        // Twice: a worker may have been opening its log meanwhile.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int64_t i = 0; i <= n; ++i)
+                // By name: a log being opened is not marked created yet.
+                if (log_name_file_thrd[i][0] != '\0') unlink(log_name_file_thrd[i]);
+            struct timespec pause_for{0, 20000000};
+            if (pass == 0) nanosleep(&pause_for, nullptr);
+        }
+    }
 }
 
 void deliver(Kind kind) {
     kill_children();
+    stop_opening_logs.store(true);
     const bool parallel = parallel_run_active.load(std::memory_order_acquire);
     if (parallel && ordered && slot_logs != nullptr) {
         deliver_ordered(kind);
@@ -403,11 +415,14 @@ void disarm_thread() {
 void arm(const char *) {
     if (in_child || armed.load()) return;
     run_pid = getpid();
-    const size_t slots = static_cast<size_t>(is_parallel_nb && parallel_nb > 0 ? parallel_nb : 1) + 1;
+    // A worker count too large for the run's tables is refused later; the
+    // busy table is bounded and its allocation never throws.
+    const int64_t workers = is_parallel_nb && parallel_nb > 0 ? parallel_nb : 1;
+    const size_t slots = static_cast<size_t>(workers < 65536 ? workers : 65536) + 1;
     if (busy == nullptr || busy_size < slots) {
         delete[] busy;
-        busy = new Busy[slots];
-        busy_size = slots;
+        busy = new (std::nothrow) Busy[slots];
+        busy_size = busy != nullptr ? slots : 0;
     }
     if (!survivor_added) survivor_added = add_listener(&survivor);
     arm_thread();

@@ -100,8 +100,11 @@ extern "C" bool test_t_death_check(int pid, int kind, int expected, const char *
         return test_t::report_check(false, file, line, func, message);
     }
     double limit = 10;
-    if (test_t::survive::timeout_seconds > 0 && test_t::survive::timeout_seconds < limit)
+    if (test_t::survive::timeout_seconds > 0 && test_t::survive::timeout_seconds < limit) {
         limit = test_t::survive::timeout_seconds;
+        // The test has that time in all: the form reports first.
+        limit *= 0.9;
+    }
     const int64_t deadline = clock_ms() + static_cast<int64_t>(limit * 1000 + 0.5);
     std::string err;
     int status = 0;

@@ -77,6 +77,8 @@ uint64_t &fail_counter(const Entry &entry) {
                             size_t captured_from) {
     in_child = true;
     reset_child_signals();
+    // A group of its own, so that what the body starts goes with it.
+    setpgid(0, 0);
     fflush(stdout);
     if (dup2(out, STDOUT_FILENO) < 0) _exit(127);
     close(out);
@@ -178,6 +180,7 @@ bool run_isolated(void (*body)(void), bool &passed) {
         close(result[0]);
         run_child(body, *entry, out[1], result[1], captured_from);
     }
+    setpgid(pid, pid);
     note_child(pid);
     close(out[1]);
     close(result[1]);
@@ -215,11 +218,11 @@ bool run_isolated(void (*body)(void), bool &passed) {
         if (deadline >= 0 && clock_ms() >= deadline && !reaped) {
             if (stage == 0) {
                 timed_out = true;
-                kill(pid, SIGTERM);
+                kill(-pid, SIGTERM);
                 stage = 1;
                 deadline = clock_ms() + 200;  // the grace period
             } else {
-                kill(pid, SIGKILL);
+                kill(-pid, SIGKILL);
                 stage = 2;
                 deadline = -1;
             }
@@ -240,6 +243,7 @@ bool run_isolated(void (*body)(void), bool &passed) {
         else if (errno != EINTR) break;
     }
     forget_child(pid);
+    kill(-pid, SIGKILL);  // whatever the body left running in its group
     close(out[0]);
     close(result[0]);
     relay.finish();

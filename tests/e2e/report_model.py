@@ -65,6 +65,16 @@ USAGE_ENTRIES += [
     "\t\talso write a JUnit XML report of the run to 'file'\n",
 ]
 
+# Crash survival.
+USAGE_ENTRIES += [
+    "\t --timeout <S>, --timeout=<S>\n"
+    "\t\ta test that runs longer than S seconds (decimals allowed) fails as TIMEOUT;\n"
+    "\t\twithout --isolate the run then ends with its report and a non-zero status\n",
+    "\t --isolate\n"
+    "\t\trun each test in a child process of its own: a crash, an exit or a timeout\n"
+    "\t\tends that test only, and the run goes on\n",
+]
+
 
 def usage_text(program, invalid=False):
     text = "usage: %s [OPTIONS] [<ARGS>] \n\n  or : %s [OPTIONS]=[<ARGS>]\n\n" % (
