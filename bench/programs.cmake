@@ -38,3 +38,8 @@ endfunction()
 test_t_bench_suite(bench_checks OFF checks 1000 100)
 test_t_bench_suite(bench_spin ON spin 40 50)
 test_t_bench_suite(bench_empty OFF empty 20000)
+
+# The floor of an isolated test: fork + waitpid in a loop.
+add_executable(bench_fork_wait EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/fork_wait.cpp)
+target_link_libraries(bench_fork_wait PRIVATE test_t)
+add_dependencies(bench_programs bench_fork_wait)
