@@ -58,3 +58,8 @@ if(GTest_FOUND)
   target_compile_options(bench_gtest_checks PRIVATE -O0 -g0)
   add_custom_target(bench_gtest DEPENDS bench_gtest_checks)
 endif()
+
+# The floor of an isolated test: fork + waitpid in a loop.
+add_executable(bench_fork_wait EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/fork_wait.cpp)
+target_link_libraries(bench_fork_wait PRIVATE test_t)
+add_dependencies(bench_programs bench_fork_wait)

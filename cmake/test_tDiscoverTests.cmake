@@ -49,7 +49,8 @@
 # the registered names (default: <target>_TESTS; a ";" in a name is written
 # "\;" there, and a name with an unbalanced "[" or "]", which CMake lists
 # take for grouping, joins the entries after it). DISCOVERY_TIMEOUT
-# (default 10) bounds the --list run, in seconds.
+# (default 10) bounds the --list run, in seconds. A TIMEOUT property of
+# PROPERTIES is also passed to each test as --timeout (95 % of it).
 
 function(test_t_discover_tests target)
   # The arguments are read by hand rather than by cmake_parse_arguments:
@@ -65,6 +66,7 @@ function(test_t_discover_tests target)
   set(labels "")
   set(properties "")
   set(environment_modification "")
+  set(ctest_timeout "")
   foreach(one IN LISTS one_value)
     set(arg_${one} "")
   endforeach()
@@ -87,6 +89,9 @@ function(test_t_discover_tests target)
         string(APPEND environment_modification ";${word}")
         set(key "")
       else()
+        if(key STREQUAL "TIMEOUT")
+          set(ctest_timeout "${word}")
+        endif()
         string(APPEND properties " ${key} [==[${word}]==]")
         set(key "")
       endif()
@@ -110,6 +115,22 @@ function(test_t_discover_tests target)
   endif()
   if(NOT TARGET ${target})
     message(FATAL_ERROR "test_t_discover_tests: ${target} is not a target")
+  endif()
+  # A TIMEOUT property becomes a slightly smaller --timeout (95 %), so that
+  # a hang leaves the program's own report instead of a process killed by
+  # ctest; an explicit --timeout among EXTRA_ARGS wins.
+  if(ctest_timeout MATCHES "^[0-9]+$" AND ctest_timeout GREATER 0
+     AND NOT extra_args MATCHES "--timeout")
+    math(EXPR limit_ms "${ctest_timeout} * 950")
+    math(EXPR limit_s "${limit_ms} / 1000")
+    math(EXPR limit_frac "${limit_ms} % 1000")
+    string(LENGTH "${limit_frac}" frac_length)
+    if(frac_length EQUAL 1)
+      set(limit_frac "00${limit_frac}")
+    elseif(frac_length EQUAL 2)
+      set(limit_frac "0${limit_frac}")
+    endif()
+    string(APPEND extra_args " [==[--timeout=${limit_s}.${limit_frac}]==]")
   endif()
   if(arg_WORKING_DIRECTORY STREQUAL "")
     set(arg_WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")

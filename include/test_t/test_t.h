@@ -287,6 +287,27 @@ constexpr int digits() {
 #define EXPECT_NOT_NULL(pointer) TEST_T_NULL_FORM_(false, pointer, #pointer, ;)
 #define ASSERT_NOT_NULL(pointer) TEST_T_NULL_FORM_(false, pointer, #pointer, return;)
 
+/* ---- death forms: the statement runs in a child process of the test ---- */
+#define TEST_T_DEATH_FORM_(kind, expected, statement, text, on_failure)                  \
+    do {                                                                               \
+        const int test_t_death_pid_ = test_t_death_fork();                             \
+        if (test_t_death_pid_ == 0) {                                                  \
+            statement;                                                                 \
+            test_t_death_child_end();                                                  \
+        }                                                                              \
+        if (!test_t_death_check(test_t_death_pid_, kind, expected, text, __FILE__,     \
+                                __LINE__, __func__)) {                                 \
+            on_failure                                                                 \
+        }                                                                              \
+    } while (0)
+#define EXPECT_EXIT(statement, status) TEST_T_DEATH_FORM_(0, status, statement, #statement, ;)
+#define ASSERT_EXIT(statement, status) TEST_T_DEATH_FORM_(0, status, statement, #statement, return;)
+#define EXPECT_SIGNAL(statement, signal) TEST_T_DEATH_FORM_(1, signal, statement, #statement, ;)
+#define ASSERT_SIGNAL(statement, signal) \
+    TEST_T_DEATH_FORM_(1, signal, statement, #statement, return;)
+#define EXPECT_DEATH(statement) TEST_T_DEATH_FORM_(2, 0, statement, #statement, ;)
+#define ASSERT_DEATH(statement) TEST_T_DEATH_FORM_(2, 0, statement, #statement, return;)
+
 #ifdef __cplusplus
 /* ---- exception forms (C++) ----
  * EXPECT_THROW(statement, type), EXPECT_NO_THROW(statement),

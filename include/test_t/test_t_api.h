@@ -174,6 +174,17 @@ TEST_T_API void test_t_skip(const char *plain_banner, const char *coloured_banne
 TEST_T_API bool test_t_check_true(bool expected, bool flag, const char *text,
                        const char *file, int line, const char *func);
 
+/* Death forms: test_t_death_fork starts the child that runs the statement
+ * (0 in the child, the child's id in the test, -1 when none could start);
+ * the child ends through test_t_death_child_end once the statement
+ * returns; test_t_death_check waits for it and counts and reports the
+ * check. kind: 0 exits with `expected`, 1 dies by signal `expected`,
+ * 2 dies (a signal or a non-zero exit status). */
+int test_t_death_fork(void);
+void test_t_death_child_end(void);
+bool test_t_death_check(int pid, int kind, int expected, const char *statement,
+                        const char *file, int line, const char *func);
+
 #define TEST_T_DECLARE_FORM_BODY(OP, text, op, T, type)                     \
     TEST_T_API bool test_t_check_##OP##_TYPE_##T(type first, type second,              \
                                       const char *first_text,               \

@@ -15,6 +15,7 @@
 #include "report/tap.h"
 #include "run/parallel/merge.h"
 #include "run/runner.h"
+#include "survive/survive.h"
 
 namespace test_t {
 namespace {
@@ -94,9 +95,12 @@ void run_all_tests_args(int argc, char **argv) {
     test_t::nothing_selected = none_selected;
     test_t::mark_run_started();
     const char *program = argc > 0 ? argv[0] : nullptr;
-    if (const char *junit = test_t::junit_file(test_t::junit_path, program))
+    if (const char *junit = test_t::junit_file(test_t::junit_path, program)) {
+        test_t::junit::set_program(program);
         test_t::junit::start(junit);
+    }
     if (test_t::tap) test_t::tap_report::start();
+    test_t::survive::arm(program);
     const struct timespec start = test_t::now();
     if (is_parallel_nb)
         run_all_tests_parallel(parallel_nb);
@@ -104,6 +108,7 @@ void run_all_tests_args(int argc, char **argv) {
         run_all_tests();
     const struct timespec end = test_t::now();
     test_t::emit_report_ended(test_t::ReportEnded{program, diff_timespec_seconds(end, start)});
+    test_t::survive::disarm();
     test_t::mark_run_ended();
     if (test_t::exit_status) {
         exit(test_t::run_exit_status());

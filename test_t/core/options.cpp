@@ -7,6 +7,7 @@
 #include "core/number.h"
 #include "core/run_control.h"
 #include "test_t_api.h"
+#include "survive/survive.h"
 
 bool help = false;
 bool some_thing_wrong = false;
@@ -127,6 +128,8 @@ void parse_options(int argc, char **argv) {
             test_t::read_text(argc, argv, i, test_t::junit_path);
             continue;
         }
+        // Crash survival: --timeout, --isolate.
+        if (test_t::survive::parse_option(argc, argv, i)) continue;
         // Exact words first: they would otherwise read as -s, -r, -t or -u.
         if (test_t::parse_run_control(argc, argv, i)) continue;
         const char letter = arg[1] == '-' ? arg[2] : arg[1];
@@ -192,6 +195,8 @@ void usage(int argc, char **argv) {
         "\t -f <PATTERNS>, --filter <PATTERNS>, -f=<PATTERNS>, --filter=<PATTERNS>\n\t\trun only the tests whose name matches one of the globs (* and ?) separated by ':',\n\t\tand none of those after a '-'; a plain number selects the test of that number,\n\t\tex: -f 'io*:net*-net_slow*' or --filter=-slow*\n",
         "\t -e, --exit-status\n\t\texit with status 1 when a test failed or the filter selected no test,\n\t\t2 on an invalid option value, 0 otherwise (without it the status is always 0)\n",
         "\t -j <file>, --junit <file>, -j=<file>, --junit=<file>\n\t\talso write a JUnit XML report of the run to 'file'\n",
+        "\t --timeout <S>, --timeout=<S>\n\t\ta test that runs longer than S seconds (decimals allowed) fails as TIMEOUT;\n\t\twithout --isolate the run then ends with its report and a non-zero status\n",
+        "\t --isolate\n\t\trun each test in a child process of its own: a crash, an exit or a timeout\n\t\tends that test only, and the run goes on\n",
         "\t --run-disabled\n\t\talso run the tests whose name begins with DISABLED_\n",
         "\t --shuffle\n\t\trun the selected tests in a random order, printed as '===== SEED <n>' after the header\n",
         "\t --seed <N>, --seed=<N>\n\t\trun the selected tests in the order of seed N (implies --shuffle)\n",

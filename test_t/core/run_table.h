@@ -35,6 +35,7 @@ struct Entry {
     bool skip_test = false;   // SKIP_TEST was called: the verdict is skipped
     std::string skip_reason;
     std::vector<std::string> failures;  // kept only while a reporter asks for them
+    std::string error;  // how an isolated run of it ended abnormally ("SIGSEGV (...)"), or empty
 };
 
 // Builds the table when it is missing or the run list has grown since;

@@ -7,6 +7,7 @@
 #include "report/slot_log.h"
 #include "run/runner.h"
 #include "run/parallel/state.h"
+#include "survive/survive.h"
 
 namespace test_t {
 
@@ -117,6 +118,8 @@ void print_failed_list(const failed_node *first) {
 
 FILE *report_stream() {
     if (!parallel_run_active.load(std::memory_order_acquire)) return stdout;
+    // An isolated test's child hands its lines to the parent.
+    if (survive::in_child) return stdout;
     if (!ordered) {
         FILE *own = worker_output();
         return own != nullptr ? own : stdout;
@@ -129,6 +132,8 @@ FILE *report_stream() {
 }
 
 void capture_lines(std::string *sink) { capture_sink = sink; }
+
+std::string *captured_lines() { return capture_sink; }
 
 void write_line(const char *plain, size_t size, Colour colour, Paint paint) {
     if (capture_sink != nullptr) capture_sink->append(plain, size);

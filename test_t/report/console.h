@@ -29,6 +29,8 @@ void write_linef(Colour colour, Paint paint, const char *format, ...)
 // Keeps the plain text of the calling thread's next lines in `sink`
 // (null stops), for a reporter that records a test's output.
 void capture_lines(std::string *sink);
+// The calling thread's sink of capture_lines, or null.
+std::string *captured_lines();
 
 // The text that vprintf would print.
 std::string format_text(const char *format, va_list args);

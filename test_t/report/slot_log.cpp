@@ -9,12 +9,83 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "report/std_streams.h"
 
 namespace test_t {
+
+LineBuffer::~LineBuffer() {
+    Chunk *c = head_.load(std::memory_order_relaxed);
+    while (c != nullptr) {
+        Chunk *next = c->next.load(std::memory_order_relaxed);
+        free(c);
+        c = next;
+    }
+}
+
+void LineBuffer::append(const char *data, size_t size) {
+    // Up to the last newline of what is appended: a reader never takes
+    // half a line.
+    const char *last = size > 0 ? static_cast<const char *>(memrchr(data, '\n', size)) : nullptr;
+    const size_t complete = last != nullptr ? size_ + static_cast<size_t>(last - data) + 1 : 0;
+    while (size > 0) {
+        if (tail_ == nullptr || size_ == tail_->start + tail_->capacity) {
+            // The tail is full (or there is none yet): a new chunk, linked
+            // only once it is set up so that a reader never sees a half one.
+            const size_t capacity = tail_ == nullptr ? 4096
+                                    : tail_->capacity < 64 * 1024 ? tail_->capacity * 2
+                                                                  : tail_->capacity;
+            void *memory = malloc(offsetof(Chunk, data) + capacity);
+            if (memory == nullptr) throw std::bad_alloc();
+            Chunk *chunk = new (memory) Chunk;
+            chunk->start = size_;
+            chunk->capacity = capacity;
+            if (tail_ == nullptr)
+                head_.store(chunk, std::memory_order_release);
+            else
+                tail_->next.store(chunk, std::memory_order_release);
+            tail_ = chunk;
+        }
+        const size_t offset = size_ - tail_->start;
+        const size_t piece = size < tail_->capacity - offset ? size : tail_->capacity - offset;
+        memcpy(tail_->data + offset, data, piece);
+        size_ += piece;
+        data += piece;
+        size -= piece;
+    }
+    if (last != nullptr) published_.store(complete, std::memory_order_release);
+}
+
+bool write_fully(int fd, const char *data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void write_stream_buffer(FILE *stream, int fd, bool whole_lines) {
+    if (stream == nullptr) return;
+    const char *begin = stream->_IO_write_base;
+    const char *end = stream->_IO_write_ptr;
+    if (begin == nullptr || end == nullptr || end <= begin) return;
+    if (whole_lines) {
+        const char *last = static_cast<const char *>(memrchr(begin, '\n', end - begin));
+        if (last == nullptr) return;
+        end = last + 1;
+    }
+    write_fully(fd, begin, static_cast<size_t>(end - begin));
+}
+
 namespace {
 
 void say_file_failed(SlotLog &log, int error) {
@@ -24,24 +95,58 @@ void say_file_failed(SlotLog &log, int error) {
             log.name.c_str(), strerror(error));
 }
 
+// Writes the kept bytes [file_done, to) at their own offsets, so that
+// writing a range twice (the owner and a crash handler) changes nothing.
+// Returns 0 or the error of the write that failed.
+int write_file_part(SlotLog &log, size_t to) {
+    size_t offset = log.file_done.load(std::memory_order_acquire);
+    int error = 0;
+    log.kept.visit(offset, to, [&](const char *data, size_t size) {
+        while (size > 0 && error == 0) {
+            const ssize_t n = pwrite(log.fd, data, size, static_cast<off_t>(offset));
+            if (n < 0) {
+                if (errno != EINTR) error = errno;
+                continue;
+            }
+            if (n == 0) {
+                error = EIO;
+                continue;
+            }
+            data += n;
+            size -= static_cast<size_t>(n);
+            offset += static_cast<size_t>(n);
+        }
+    });
+    return error;
+}
+
+// Written to the file in pieces of this size at least, as a stdio stream would.
+constexpr size_t file_piece = 64 * 1024;
+
+void flush_file(SlotLog &log, size_t to) {
+    if (log.fd < 0 || log.file_failed) return;
+    const int error = write_file_part(log, to);
+    if (error != 0) {
+        say_file_failed(log, error);
+        return;
+    }
+    log.file_done.store(to, std::memory_order_release);
+}
+
 ssize_t write_slot(void *cookie, const char *data, size_t size) {
     SlotLog &log = *static_cast<SlotLog *>(cookie);
     log.kept.append(data, size);
-    if (log.file != nullptr && !log.file_failed) {
-        errno = 0;
-        if (fwrite(data, 1, size, log.file) != size) say_file_failed(log, errno ? errno : EIO);
-    }
+    if (log.kept.size() - log.file_done.load(std::memory_order_relaxed) >= file_piece)
+        flush_file(log, log.kept.size());
     return static_cast<ssize_t>(size);
 }
 
 int close_slot(void *cookie) {
     SlotLog &log = *static_cast<SlotLog *>(cookie);
-    if (log.file == nullptr) return 0;
-    errno = 0;
-    if (fflush(log.file) != 0 && !log.file_failed) say_file_failed(log, errno ? errno : EIO);
-    if (fclose(log.file) != 0 && !log.file_failed) say_file_failed(log, errno ? errno : EIO);
-    log.file = nullptr;
-    log.file_buffer.reset();
+    if (log.fd < 0) return 0;
+    flush_file(log, log.kept.size());
+    if (close(log.fd) != 0 && !log.file_failed) say_file_failed(log, errno ? errno : EIO);
+    log.fd = -1;
     return 0;
 }
 
@@ -52,58 +157,56 @@ namespace {
 // Opens `name` for the log without following a symlink at its last
 // component, and only when it names a regular file of one link: a name
 // planted beforehand (symlink, hard link, FIFO, device) is refused before
-// anything is truncated. Null with `reason` set when refused.
-FILE *open_log_file(const char *name, const char *&reason) {
+// anything is truncated. -1 with `reason` set when refused.
+int open_log_file(const char *name, const char *&reason) {
     reason = nullptr;
     // O_NONBLOCK: a FIFO planted at the name must not hold up the run.
     const int fd = open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0) {
         const int error = errno;
         close(fd);
         errno = error;
-        return nullptr;
+        return -1;
     }
     if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
         close(fd);
         reason = "not a regular file of one link";
-        return nullptr;
+        return -1;
     }
-    FILE *file = nullptr;
-    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 && ftruncate(fd, 0) == 0)
-        file = fdopen(fd, "w+");
-    if (file == nullptr) {
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || ftruncate(fd, 0) != 0) {
         const int error = errno;
         close(fd);
         errno = error;
+        return -1;
     }
-    return file;
+    return fd;
 }
 
-constexpr size_t log_buffer_size = 32 * 1024;
-
 }  // namespace
+
+std::atomic<bool> stop_opening_logs{false};
 
 FILE *open_slot_log(SlotLog &log, const char *name) {
     log.name = name;
     const char *reason = nullptr;
-    log.file = open_log_file(name, reason);
-    if (log.file == nullptr) {
+    log.fd = stop_opening_logs.load() ? -1 : open_log_file(name, reason);
+    if (stop_opening_logs.load()) {
+        // The program is ending: no file to leave behind.
+    } else if (log.fd < 0) {
         fprintf(stderr, "test_t: cannot open log file '%s': %s; its lines are kept in memory\n",
                 name, reason != nullptr ? reason : strerror(errno));
     } else {
         log.created = true;
-        // Writes of 32 KiB cost the kernel a third of what writes of the
-        // default 4 KiB do, for a log of megabytes.
-        log.file_buffer.reset(new (std::nothrow) char[log_buffer_size]);
-        if (log.file_buffer != nullptr)
-            setvbuf(log.file, log.file_buffer.get(), _IOFBF, log_buffer_size);
     }
     cookie_io_functions_t io{};
     io.write = write_slot;
     io.close = close_slot;
-    return fopencookie(&log, "w", io);
+    FILE *stream = fopencookie(&log, "w", io);
+    // Each write reaches `kept` at once: nothing waits in a stdio buffer.
+    if (stream != nullptr) setvbuf(stream, nullptr, _IONBF, 0);
+    return stream;
 }
 
 void close_slot_log(SlotLog &log, FILE *stream) {
@@ -111,6 +214,13 @@ void close_slot_log(SlotLog &log, FILE *stream) {
         fclose(stream);  // flushes into `kept` and the file, then closes the file
     else
         close_slot(&log);
+}
+
+void finish_slot_log_abnormally(SlotLog &log, const char *tail, size_t tail_size) {
+    if (log.fd < 0 || log.file_failed) return;
+    const size_t to = log.kept.published();
+    if (write_file_part(log, to) != 0) return;
+    if (tail_size > 0) pwrite(log.fd, tail, tail_size, static_cast<off_t>(to));
 }
 
 namespace {
@@ -123,6 +233,16 @@ struct WorkerOutput {
 };
 
 thread_local FILE *worker_stream = nullptr;
+// Every open worker stream, for the abnormal ends.
+constexpr size_t max_registered = 1024;
+std::atomic<FILE *> registered[max_registered];
+
+void register_stream(FILE *stream, FILE *replaced) {
+    for (std::atomic<FILE *> &slot : registered) {
+        FILE *expected = replaced;
+        if (slot.compare_exchange_strong(expected, stream)) return;
+    }
+}
 
 // Writes that share the descriptor of standard output: a piece of lines
 // within PIPE_BUF goes out in one write(2), which reaches a pipe, a file
@@ -305,10 +425,12 @@ FILE *open_worker_output() {
     io.close = close_worker;
     auto *output = new WorkerOutput;
     worker_stream = fopencookie(output, "w", io);
-    if (worker_stream == nullptr)
+    if (worker_stream == nullptr) {
         delete output;
-    else
+    } else {
+        register_stream(worker_stream, nullptr);
         start_sharing();
+    }
     return worker_stream;
 }
 
@@ -320,9 +442,25 @@ void publish_worker_output() {
 
 void close_worker_output() {
     if (worker_stream == nullptr) return;
+    register_stream(nullptr, worker_stream);
     fclose(worker_stream);
     worker_stream = nullptr;
     stop_sharing();
+}
+
+void write_pending_worker_output() {
+    write_stream_buffer(stdout, STDOUT_FILENO, false);
+    for (std::atomic<FILE *> &slot : registered) {
+        FILE *stream = slot.load(std::memory_order_acquire);
+        if (stream == nullptr) continue;
+        if (stream == worker_stream) {
+            // The calling thread's own stream: what it holds is whole, a
+            // line not yet ended included.
+            write_stream_buffer(stream, STDOUT_FILENO, false);
+        } else {
+            write_stream_buffer(stream, STDOUT_FILENO, true);
+        }
+    }
 }
 
 }  // namespace test_t

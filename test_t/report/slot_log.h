@@ -4,29 +4,83 @@
 #ifndef TEST_T_SLOT_LOG_H
 #define TEST_T_SLOT_LOG_H
 
+#include <atomic>
+#include <cstddef>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 namespace test_t {
 
+// An append-only buffer of fixed chunks that are never moved or freed
+// while it lives: one thread appends, and any thread (a crash handler
+// included) may read the bytes up to published(), the length of its
+// complete lines.
+class LineBuffer {
+public:
+    LineBuffer() = default;
+    LineBuffer(const LineBuffer &) = delete;
+    LineBuffer &operator=(const LineBuffer &) = delete;
+    ~LineBuffer();
+    void append(const char *data, size_t size);
+    size_t size() const { return size_; }
+    size_t published() const { return published_.load(std::memory_order_acquire); }
+    // Calls out(data, size) on the bytes [from, to), chunk by chunk; it
+    // neither allocates nor locks.
+    template <typename Out>
+    void visit(size_t from, size_t to, Out out) const;
+
+private:
+    // Chunks grow from 4 KiB to 64 KiB, so that a slot that writes little
+    // holds little.
+    struct Chunk {
+        std::atomic<Chunk *> next{nullptr};
+        size_t start;     // the offset of data[0] in the buffer
+        size_t capacity;
+        char data[1];     // capacity bytes
+    };
+    std::atomic<Chunk *> head_{nullptr};
+    Chunk *tail_ = nullptr;
+    size_t size_ = 0;  // bytes appended
+    std::atomic<size_t> published_{0};
+};
+
+template <typename Out>
+void LineBuffer::visit(size_t from, size_t to, Out out) const {
+    for (const Chunk *c = head_.load(std::memory_order_acquire); c != nullptr && c->start < to;
+         c = c->next.load(std::memory_order_acquire)) {
+        const size_t at = c->start;
+        if (at + c->capacity <= from) continue;
+        const size_t begin = from > at ? from - at : 0;
+        const size_t end = to - at < c->capacity ? to - at : c->capacity;
+        if (end > begin) out(c->data + begin, end - begin);
+    }
+}
+
 struct SlotLog {
     std::string name;
-    FILE *file = nullptr;     // the named log file, or null
-    bool file_failed = false; // a write to the file failed; it is incomplete
-    bool created = false;     // the file exists on disk (for -r)
-    std::string kept;         // every byte written to the stream
-    std::unique_ptr<char[]> file_buffer;  // the file's stdio buffer, larger than the default
+    int fd = -1;                       // the named log file, or -1
+    bool file_failed = false;          // a write to the file failed; it is incomplete
+    bool created = false;              // the file exists on disk (for -r)
+    LineBuffer kept;                   // every byte written to the stream
+    std::atomic<size_t> file_done{0};  // the bytes of `kept` written to the file
 };
 
 // Opens the log named `name` for update, truncated, and returns the slot's
 // stream; a symlink at the name, or anything but a regular file of one
 // link, is refused. Says on standard error when the file cannot be opened
-// or is refused, and then keeps the lines in memory only.
+// or is refused, and then keeps the lines in memory only. The stream is
+// unbuffered: each line goes into `kept` at once, so that a crash handler
+// finds it there.
 FILE *open_slot_log(SlotLog &log, const char *name);
+// Set once the program ends abnormally: no log file is created after.
+extern std::atomic<bool> stop_opening_logs;
 // Flushes and closes the stream, reporting a file that was not written in
 // full. `stream` must come from open_slot_log.
 void close_slot_log(SlotLog &log, FILE *stream);
+// Writes to the log file, with write(2) only, what `kept` has published
+// beyond what the file holds, then `tail` (a line of the caller's) after
+// it. For the paths that end the program abnormally.
+void finish_slot_log_abnormally(SlotLog &log, const char *tail, size_t tail_size);
 
 // In a run that is not ordered, workers share standard output. Each one
 // writes its lines through a stream of its own, handed to the descriptor
@@ -39,6 +93,15 @@ void publish_worker_output();
 void close_worker_output();
 // The calling worker's stream from open_worker_output, or null.
 FILE *worker_output();
+// Writes, with write(2) only, the whole lines that the workers' streams
+// (and standard output's own buffer) hold and have not handed over yet:
+// for the paths that end the program abnormally.
+void write_pending_worker_output();
+// Writes what a stdio stream's buffer holds (only up to its last newline
+// when `whole_lines`) to `fd`, with write(2) only.
+void write_stream_buffer(FILE *stream, int fd, bool whole_lines);
+// write(2) of the whole of `data`, again after EINTR; false on an error.
+bool write_fully(int fd, const char *data, size_t size);
 
 }  // namespace test_t
 

@@ -13,16 +13,24 @@
 #include "check/forms.h"
 #include "report/events.h"
 #include "run/parallel/state.h"
+#include "survive/survive.h"
 
 namespace test_t {
 
 bool run_body(void (*body)(void)) {
+    if (survive::isolate && !survive::in_child) {
+        bool passed = false;
+        if (survive::run_isolated(body, passed)) return passed;
+    }
     std::string what;
     try {
         body();
         return true;
     } catch (abi::__forced_unwind &) {
-        throw;  // thread cancellation must go on unwinding
+        // pthread_exit or cancellation: the test fails, and the thread
+        // must go on unwinding.
+        survive::thread_exited_in_body();
+        throw;
     } catch (const std::exception &e) {
         what = e.what();
     } catch (...) {

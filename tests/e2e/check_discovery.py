@@ -119,7 +119,8 @@ def check_listing(check, what, tests, expected, program, build):
         if name not in tests:
             continue
         command, properties = tests[name]
-        extra = [] if kind == "table" else ["-u"]
+        # The table's TIMEOUT 30 comes back as a --timeout of 95 % of it.
+        extra = ["--timeout=28.500"] if kind == "table" else ["-u"]
         check.equal("%s: command of %s" % (what, name),
                     repr([program, "--filter=%d" % number, "--exit-status"] + extra),
                     repr(command))

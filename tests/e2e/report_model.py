@@ -89,6 +89,16 @@ USAGE_ENTRIES += [
     "\t\tcolour the report always, never or auto (when standard output is a terminal)\n",
 ]
 
+# Crash survival.
+USAGE_ENTRIES += [
+    "\t --timeout <S>, --timeout=<S>\n"
+    "\t\ta test that runs longer than S seconds (decimals allowed) fails as TIMEOUT;\n"
+    "\t\twithout --isolate the run then ends with its report and a non-zero status\n",
+    "\t --isolate\n"
+    "\t\trun each test in a child process of its own: a crash, an exit or a timeout\n"
+    "\t\tends that test only, and the run goes on\n",
+]
+
 
 def usage_text(program, invalid=False):
     text = "usage: %s [OPTIONS] [<ARGS>] \n\n  or : %s [OPTIONS]=[<ARGS>]\n\n" % (

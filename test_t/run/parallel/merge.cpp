@@ -15,8 +15,13 @@ bool report_undelivered = false;
 namespace {
 
 // False when `to` took less than the whole text.
-bool write_all(FILE *to, const std::string &text) {
-    return to == nullptr || text.empty() || fwrite(text.data(), 1, text.size(), to) == text.size();
+bool write_all(FILE *to, const LineBuffer &text) {
+    bool whole = true;
+    if (to == nullptr) return true;
+    text.visit(0, text.size(), [&](const char *data, size_t size) {
+        if (whole && fwrite(data, 1, size, to) != size) whole = false;
+    });
+    return whole;
 }
 
 }  // namespace

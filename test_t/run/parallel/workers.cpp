@@ -15,6 +15,7 @@
 #include "run/parallel/tables.h"
 #include "check/context.h"
 #include "run/runner.h"
+#include "survive/survive.h"
 
 FILE **f_ou_th = nullptr;
 char **log_name_file_thrd = nullptr;
@@ -173,6 +174,7 @@ void execute_test_parallel(int64_t slot) {
 void *run_parallel_tests(void *slot_number) {
     const int64_t slot = *static_cast<int64_t *>(slot_number);
     test_t::record_identity(slot);
+    test_t::survive::arm_thread();
     // On a terminal, lines show as they come; otherwise each worker buffers
     // its own, which spares the workers one shared stdio lock.
     const bool own_output = !ordered && !isatty(STDOUT_FILENO);
@@ -184,6 +186,7 @@ void *run_parallel_tests(void *slot_number) {
         count_fail_thread[slot] + count_pass_thread[slot] + test_t::take_skipped_on_thread(), start,
         slot);
     if (own_output) test_t::close_worker_output();
+    test_t::survive::disarm_thread();
     return nullptr;
 }
 

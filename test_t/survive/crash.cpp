@@ -1,0 +1,499 @@
+// The report of a run that ends abnormally: a fatal signal in a body, a
+// body that ends the program (exit, or pthread_exit on the main thread),
+// SIGTERM/SIGINT from outside, a test over its --timeout. What the run has
+// printed reaches its destinations, one line names the test(s), the JUnit
+// file is written, and the program ends as it was going to.
+//
+// The handler writes with write(2) from buffers the framework owns (the
+// published part of each slot's log, the stdio buffers of the report's
+// streams) and allocates nothing; one thread at a time gets in.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include "check/counting.h"
+#include "check/forms.h"
+#include "core/options.h"
+#include "core/run_table.h"
+#include "report/console.h"
+#include "report/events.h"
+#include "report/junit.h"
+#include "report/slot_log.h"
+#include "run/parallel/state.h"
+#include "run/parallel/tables.h"
+#include "run/runner.h"
+#include "survive/survive.h"
+#include "test_t_api.h"
+
+namespace test_t {
+namespace survive {
+namespace {
+
+constexpr int handled_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGINT};
+struct sigaction previous_actions[sizeof handled_signals / sizeof handled_signals[0]];
+struct sigaction previous_xfsz;
+
+std::atomic<bool> armed{false};
+pid_t run_pid = 0;
+// The thread (its kernel id) inside deliver(), or 0.
+std::atomic<long> owner{0};
+// A body ended its thread on the main thread: the exit path says so.
+std::atomic<bool> main_thread_exited{false};
+
+// What each slot is running (index 0 in a sequential run, the slot in a
+// parallel one) and since when.
+struct Busy {
+    std::atomic<Entry *> entry{nullptr};
+    std::atomic<int64_t> since_ns{0};
+};
+Busy *busy = nullptr;
+size_t busy_size = 0;
+
+int64_t clock_ns() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+size_t busy_index(int64_t slot) { return slot < 0 ? 0 : static_cast<size_t>(slot); }
+
+struct Survivor final : Listener {
+    void test_started(const TestStarted &e) override {
+        if (e.entry != nullptr) e.entry->error.clear();
+        const size_t i = busy_index(e.slot);
+        if (busy == nullptr || i >= busy_size || e.entry == nullptr) return;
+        if (timeout_seconds > 0) busy[i].since_ns.store(clock_ns(), std::memory_order_relaxed);
+        busy[i].entry.store(e.entry, std::memory_order_release);
+    }
+    void test_ended(const TestEnded &e) override {
+        const size_t i = busy_index(e.slot);
+        if (busy != nullptr && i < busy_size) busy[i].entry.store(nullptr, std::memory_order_release);
+    }
+};
+Survivor survivor;
+bool survivor_added = false;
+
+constexpr size_t max_children = 1024;
+std::atomic<int> children[max_children];
+
+void kill_children() {
+    for (std::atomic<int> &child : children) {
+        const int pid = child.load(std::memory_order_acquire);
+        if (pid > 0) {
+            kill(-pid, SIGKILL);  // an isolated test's group
+            kill(pid, SIGKILL);
+        }
+    }
+}
+
+// ---- the abnormal end's writer ----
+
+enum class Kind { crash, interrupted, exited, timeout };
+
+struct Named {
+    Entry *entry;
+    size_t slot;  // busy index, or busy_size when not found
+};
+constexpr size_t max_named = 256;
+Named named[max_named];
+size_t named_count = 0;
+junit::AbnormalCase abnormal[max_named];
+
+char line[16384];
+size_t line_size = 0;
+char detail[128];  // "SIGSEGV (Segmentation fault)", "exit status 3", "after 2 s"
+char junit_message[160];
+
+void put(const char *text) {
+    const size_t n = strlen(text);
+    const size_t room = sizeof line - 1 - line_size;
+    const size_t piece = n < room ? n : room;
+    memcpy(line + line_size, text, piece);
+    line_size += piece;
+}
+
+void put_number(long value) {
+    char digits[24];
+    size_t n = 0;
+    unsigned long v = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    char text[26];
+    size_t k = 0;
+    if (value < 0) text[k++] = '-';
+    while (n > 0) text[k++] = digits[--n];
+    text[k] = '\0';
+    put(text);
+}
+
+const char *word_of(Kind kind) {
+    switch (kind) {
+        case Kind::crash: return "CRASH";
+        case Kind::interrupted: return "INTERRUPTED";
+        case Kind::exited: return "EXIT";
+        case Kind::timeout: return "TIMEOUT";
+    }
+    return "CRASH";
+}
+
+// The lines of the named tests that ran on `slot` (all of them when
+// `slot` is busy_size + 1), in `line`.
+void compose_lines(Kind kind, size_t slot) {
+    line_size = 0;
+    for (size_t k = 0; k < named_count; ++k) {
+        if (slot != busy_size + 1 && named[k].slot != slot) continue;
+        if (!unicolour) put("\033[0;31m");
+        put("===== ");
+        put(word_of(kind));
+        if (!unicolour) put("\033[0m");
+        put(" ");
+        put(named[k].entry->node->label);
+        put(" ");
+        put(detail);
+        put("\n");
+    }
+}
+
+// Under -o: each slot's log to standard output, the save file and its
+// own file, in slot order, each followed by the lines of its named tests.
+void deliver_ordered(Kind kind) {
+    write_stream_buffer(stdout, STDOUT_FILENO, false);
+    int save = -1;
+    if (savelog != nullptr) save = open(savelog, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool save_complete = savelog == nullptr || save >= 0;
+    const int64_t n = parallel_nb;
+    for (int64_t i = 0; i <= n; ++i) {
+        SlotLog &log = slot_logs[i];
+        const size_t to = log.kept.published();
+        log.kept.visit(0, to, [&](const char *data, size_t size) {
+            write_fully(STDOUT_FILENO, data, size);
+            if (save >= 0 && !write_fully(save, data, size)) save_complete = false;
+        });
+        compose_lines(kind, static_cast<size_t>(i));
+        if (line_size > 0) {
+            write_fully(STDOUT_FILENO, line, line_size);
+            if (save >= 0 && !write_fully(save, line, line_size)) save_complete = false;
+        }
+        finish_slot_log_abnormally(log, line, line_size);
+    }
+    // Tests found on no slot.
+    line_size = 0;
+    for (size_t k = 0; k < named_count; ++k)
+        if (named[k].slot > static_cast<size_t>(n)) compose_lines(kind, named[k].slot);
+    if (line_size > 0) write_fully(STDOUT_FILENO, line, line_size);
+    if (save >= 0) close(save);
+    if (removelog && save_complete && log_name_file_thrd != nullptr) {
+        // Twice: a worker may have been opening its log meanwhile.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int64_t i = 0; i <= n; ++i)
+                // By name: a log being opened is not marked created yet.
+                if (log_name_file_thrd[i][0] != '\0') unlink(log_name_file_thrd[i]);
+            struct timespec pause_for{0, 20000000};
+            if (pass == 0) nanosleep(&pause_for, nullptr);
+        }
+    }
+}
+
+void deliver(Kind kind) {
+    kill_children();
+    stop_opening_logs.store(true);
+    const bool parallel = parallel_run_active.load(std::memory_order_acquire);
+    if (parallel && ordered && slot_logs != nullptr) {
+        deliver_ordered(kind);
+    } else {
+        if (parallel)
+            write_pending_worker_output();
+        else
+            write_stream_buffer(stdout, STDOUT_FILENO, false);
+        compose_lines(kind, busy_size + 1);
+        write_fully(STDOUT_FILENO, line, line_size);
+    }
+    const char *type = kind == Kind::exited ? "exit" : kind == Kind::timeout ? "timeout" : nullptr;
+    if (type == nullptr) {
+        // The signal's name, the first word of the detail.
+        size_t k = 0;
+        while (detail[k] != '\0' && detail[k] != ' ' && k + 1 < sizeof junit_message) {
+            junit_message[k] = detail[k];
+            ++k;
+        }
+        junit_message[k] = '\0';
+        type = junit_message;
+    }
+    for (size_t k = 0; k < named_count; ++k)
+        abnormal[k] = junit::AbnormalCase{named[k].entry->number, type, detail};
+    junit::write_abnormally(abnormal, named_count);
+}
+
+// Names the calling thread's test when it runs one, else every busy one.
+void name_tests(bool every_busy) {
+    named_count = 0;
+    Entry *own = running_entry;
+    for (size_t i = 0; i < busy_size && named_count < max_named; ++i) {
+        Entry *entry = busy[i].entry.load(std::memory_order_acquire);
+        if (entry == nullptr) continue;
+        if (!every_busy && own != nullptr && entry != own) continue;
+        named[named_count++] = Named{entry, i};
+    }
+    if (!every_busy && own != nullptr && named_count == 0)
+        named[named_count++] = Named{own, busy_size};
+}
+
+long thread_kernel_id() { return static_cast<long>(syscall(SYS_gettid)); }
+
+// Lets one thread in; a thread that faults inside ends the program at
+// once, any other waits here for ever.
+bool enter() {
+    long expected = 0;
+    const long self = thread_kernel_id();
+    if (owner.compare_exchange_strong(expected, self)) return true;
+    if (expected == self) return false;
+    for (;;) pause();
+}
+
+[[noreturn]] void die_by(int signal) {
+    struct sigaction dfl{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(signal, &dfl, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal);
+    _exit(128 + signal);
+}
+
+void set_detail(const char *text) {
+    size_t n = strlen(text);
+    if (n >= sizeof detail) n = sizeof detail - 1;
+    memcpy(detail, text, n);
+    detail[n] = '\0';
+}
+
+void on_signal(int signal, siginfo_t *, void *) {
+    if (!armed.load() || in_child || !enter()) die_by(signal);
+    const bool fatal = signal != SIGTERM && signal != SIGINT;
+    set_detail(signal_text(signal));
+    name_tests(!fatal);
+    deliver(fatal ? Kind::crash : Kind::interrupted);
+    die_by(signal);
+}
+
+void on_program_exit(int status, void *) {
+    if (!armed.load() || in_child || getpid() != run_pid) return;
+    if (!enter()) return;
+    const bool thread_exit = main_thread_exited.load();
+    if (thread_exit) {
+        named_count = 0;
+        detail[0] = '\0';
+    } else {
+        line_size = 0;
+        put("exit status ");
+        put_number(status);
+        line[line_size] = '\0';
+        set_detail(line);
+        name_tests(false);
+    }
+    deliver(Kind::exited);
+    // A body that ends the program is a failure under -e, whatever status
+    // it gave; the run's memory and threads are left as they are.
+    _exit(exit_status ? 1 : status);
+}
+
+// ---- --timeout without --isolate: a watchdog thread ----
+
+std::atomic<bool> watchdog_stop{false};
+bool watchdog_started = false;
+pthread_t watchdog;
+
+void *watch(void *) {
+    const int64_t limit = static_cast<int64_t>(timeout_seconds * 1e9);
+    const int64_t step = limit / 4 < 20000000 ? (limit / 4 > 0 ? limit / 4 : 1) : 20000000;
+    while (!watchdog_stop.load(std::memory_order_acquire)) {
+        struct timespec pause_for{0, static_cast<long>(step)};
+        nanosleep(&pause_for, nullptr);
+        const int64_t now_ns = clock_ns();
+        for (size_t i = 0; i < busy_size; ++i) {
+            Entry *entry = busy[i].entry.load(std::memory_order_acquire);
+            if (entry == nullptr) continue;
+            if (now_ns - busy[i].since_ns.load(std::memory_order_relaxed) < limit) continue;
+            if (!armed.load() || !enter()) return nullptr;
+            line_size = 0;
+            put("after ");
+            put(timeout_text != nullptr ? timeout_text : "?");
+            put(" s");
+            line[line_size] = '\0';
+            set_detail(line);
+            named_count = 0;
+            named[named_count++] = Named{entry, i};
+            deliver(Kind::timeout);
+            _exit(1);  // the test still runs: the run cannot go on safely
+        }
+    }
+    return nullptr;
+}
+
+// ---- alternate signal stacks ----
+
+constexpr size_t alt_stack_size = 256 * 1024;
+thread_local void *alt_stack = nullptr;
+
+}  // namespace
+
+const char *signal_text(int signal) {
+    switch (signal) {
+        case SIGSEGV: return "SIGSEGV (Segmentation fault)";
+        case SIGBUS: return "SIGBUS (Bus error)";
+        case SIGFPE: return "SIGFPE (Floating point exception)";
+        case SIGILL: return "SIGILL (Illegal instruction)";
+        case SIGABRT: return "SIGABRT (Aborted)";
+        case SIGTERM: return "SIGTERM (Terminated)";
+        case SIGINT: return "SIGINT (Interrupt)";
+        case SIGKILL: return "SIGKILL (Killed)";
+        case SIGPIPE: return "SIGPIPE (Broken pipe)";
+        case SIGALRM: return "SIGALRM (Alarm clock)";
+        case SIGQUIT: return "SIGQUIT (Quit)";
+        case SIGTRAP: return "SIGTRAP (Trace/breakpoint trap)";
+        case SIGSYS: return "SIGSYS (Bad system call)";
+        case SIGUSR1: return "SIGUSR1 (User defined signal 1)";
+        case SIGUSR2: return "SIGUSR2 (User defined signal 2)";
+        case SIGXCPU: return "SIGXCPU (CPU time limit exceeded)";
+        case SIGXFSZ: return "SIGXFSZ (File size limit exceeded)";
+        case SIGHUP: return "SIGHUP (Hangup)";
+        default: return "signal (unknown)";
+    }
+}
+
+void note_child(int pid) {
+    for (std::atomic<int> &child : children) {
+        int expected = 0;
+        if (child.compare_exchange_strong(expected, pid)) return;
+    }
+}
+
+void forget_child(int pid) {
+    for (std::atomic<int> &child : children) {
+        int expected = pid;
+        if (child.compare_exchange_strong(expected, 0)) return;
+    }
+}
+
+void arm_thread() {
+    if (alt_stack != nullptr) return;
+    alt_stack = malloc(alt_stack_size);
+    if (alt_stack == nullptr) return;
+    stack_t stack{};
+    stack.ss_sp = alt_stack;
+    stack.ss_size = alt_stack_size;
+    if (sigaltstack(&stack, nullptr) != 0) {
+        free(alt_stack);
+        alt_stack = nullptr;
+    }
+}
+
+void disarm_thread() {
+    if (alt_stack == nullptr) return;
+    stack_t stack{};
+    stack.ss_flags = SS_DISABLE;
+    sigaltstack(&stack, nullptr);
+    free(alt_stack);
+    alt_stack = nullptr;
+}
+
+void arm(const char *) {
+    if (in_child || armed.load()) return;
+    run_pid = getpid();
+    // A worker count too large for the run's tables is refused later; the
+    // busy table is bounded and its allocation never throws.
+    const int64_t workers = is_parallel_nb && parallel_nb > 0 ? parallel_nb : 1;
+    const size_t slots = static_cast<size_t>(workers < 65536 ? workers : 65536) + 1;
+    if (busy == nullptr || busy_size < slots) {
+        delete[] busy;
+        busy = new (std::nothrow) Busy[slots];
+        busy_size = busy != nullptr ? slots : 0;
+    }
+    if (!survivor_added) survivor_added = add_listener(&survivor);
+    arm_thread();
+    struct sigaction action{};
+    action.sa_sigaction = on_signal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigfillset(&action.sa_mask);
+    for (size_t k = 0; k < sizeof handled_signals / sizeof handled_signals[0]; ++k)
+        sigaction(handled_signals[k], &action, &previous_actions[k]);
+    // A file over the size limit is an unwritable file, not the end.
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous_xfsz);
+    static bool exit_hook = false;
+    if (!exit_hook) exit_hook = on_exit(on_program_exit, nullptr) == 0;
+    owner.store(0);
+    armed.store(true);
+    if (timeout_seconds > 0 && !isolate) {
+        watchdog_stop.store(false);
+        watchdog_started = pthread_create(&watchdog, nullptr, watch, nullptr) == 0;
+        if (!watchdog_started)
+            fprintf(stderr, "test_t: cannot start the --timeout watchdog: %s; tests run without a time limit\n",
+                    strerror(errno));
+    }
+}
+
+void disarm() {
+    if (in_child || !armed.load()) return;
+    if (watchdog_started) {
+        watchdog_stop.store(true, std::memory_order_release);
+        pthread_join(watchdog, nullptr);
+        watchdog_started = false;
+    }
+    armed.store(false);
+    for (size_t k = 0; k < sizeof handled_signals / sizeof handled_signals[0]; ++k)
+        sigaction(handled_signals[k], &previous_actions[k], nullptr);
+    sigaction(SIGXFSZ, &previous_xfsz, nullptr);
+    disarm_thread();
+}
+
+void reset_child_signals() {
+    armed.store(false);
+    struct sigaction dfl{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int signal : handled_signals) sigaction(signal, &dfl, nullptr);
+    sigaction(SIGXFSZ, &dfl, nullptr);
+}
+
+void thread_exited_in_body() {
+    Entry *entry = running_entry;
+    if (entry == nullptr) return;
+    const char *label = entry->node->label;
+    const bool parallel = parallel_run_active.load(std::memory_order_acquire);
+    const int64_t slot = parallel ? calling_slot() : -1;
+    static const char message[] = "the body ended its thread (pthread_exit)";
+    keep_failure(message);
+    write_linef(Colour::fail, Paint::lead, "===== EXIT %s %s\n", label, message);
+    count_check(false);
+    const struct timespec end = now();
+    const uint64_t passed = parallel ? count_pass_test[entry->number] : count_pass_local;
+    const uint64_t failed = parallel ? count_fail_test[entry->number] : count_fail_local;
+    book_verdict(entry, label, slot, passed, failed, end, end);
+    running_entry = nullptr;
+    if (parallel) {
+        publish_worker_output();
+    } else {
+        // The main thread ends: the exit path delivers the report so far.
+        main_thread_exited.store(true);
+    }
+}
+
+}  // namespace survive
+}  // namespace test_t

@@ -1,0 +1,166 @@
+// The death forms: the statement runs in a forked child of the test, whose
+// standard error comes back through a pipe; the check passes when the
+// child ends as stated, within 10 s (or the --timeout when smaller).
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "check/forms.h"
+#include "report/console.h"
+#include "survive/survive.h"
+#include "test_t_api.h"
+
+namespace {
+
+thread_local int child_stderr = -1;
+thread_local int fork_error = 0;
+
+int64_t clock_ms() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+std::string signal_name(int signal) {
+    const char *text = test_t::survive::signal_text(signal);
+    if (strncmp(text, "signal ", 7) == 0) return "signal " + std::to_string(signal);
+    return text;
+}
+
+std::string expected_text(int kind, int expected) {
+    if (kind == 0) return "exits with status " + std::to_string(expected);
+    if (kind == 1) return "dies by " + signal_name(expected);
+    return "dies (a signal or a non-zero exit status)";
+}
+
+// The first lines of what the child wrote on standard error.
+std::string first_lines(const std::string &text, int lines) {
+    size_t end = 0;
+    for (int k = 0; k < lines && end != std::string::npos; ++k) {
+        end = text.find('\n', end);
+        if (end != std::string::npos) ++end;
+    }
+    return end == std::string::npos ? text : text.substr(0, end);
+}
+
+}  // namespace
+
+extern "C" int test_t_death_fork(void) {
+    fflush(stdout);
+    fflush(test_t::report_stream());
+    fflush(stderr);
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        fork_error = errno;
+        return -1;
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        fork_error = errno;
+        close(err[0]);
+        close(err[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        test_t::survive::in_child = true;
+        test_t::survive::reset_child_signals();
+        test_t::capture_lines(nullptr);
+        dup2(err[1], STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) dup2(null, STDOUT_FILENO);
+        return 0;
+    }
+    close(err[1]);
+    test_t::survive::note_child(pid);
+    child_stderr = err[0];
+    return static_cast<int>(pid);
+}
+
+extern "C" void test_t_death_child_end(void) {
+    fflush(stdout);
+    fflush(stderr);
+    _exit(0);
+}
+
+extern "C" bool test_t_death_check(int pid, int kind, int expected, const char *statement,
+                                   const char *file, int line, const char *func) {
+    std::string message = std::string(file) + ":" + std::to_string(line) + ":" + func +
+                          "(): Failure\nStatement: " + statement + "\n";
+    if (pid <= 0) {
+        message += "Expected: " + expected_text(kind, expected) +
+                   "\nActual: no child process could be started (" + strerror(fork_error) + ")\n\n";
+        return test_t::report_check(false, file, line, func, message);
+    }
+    double limit = 10;
+    if (test_t::survive::timeout_seconds > 0 && test_t::survive::timeout_seconds < limit) {
+        limit = test_t::survive::timeout_seconds;
+        // The test has that time in all: the form reports first.
+        limit *= 0.9;
+    }
+    const int64_t deadline = clock_ms() + static_cast<int64_t>(limit * 1000 + 0.5);
+    std::string err;
+    int status = 0;
+    bool reaped = false, timed_out = false;
+    const int fd = child_stderr;
+    child_stderr = -1;
+    bool open_fd = fd >= 0;
+    if (open_fd) fcntl(fd, F_SETFL, O_NONBLOCK);
+    while (!reaped) {
+        int64_t left = deadline - clock_ms();
+        if (left <= 0) {
+            kill(pid, SIGKILL);
+            timed_out = true;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            reaped = true;
+            break;
+        }
+        if (open_fd) {
+            struct pollfd polled{fd, POLLIN, 0};
+            poll(&polled, 1, static_cast<int>(left < 50 ? left : 50));
+            char buffer[4096];
+            for (;;) {
+                const ssize_t n = read(fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    if (err.size() < 65536) err.append(buffer, static_cast<size_t>(n));
+                    continue;
+                }
+                if (n == 0) open_fd = false;
+                else if (errno == EINTR) continue;
+                break;
+            }
+        } else {
+            struct timespec pause_for{0, 5000000};
+            nanosleep(&pause_for, nullptr);
+        }
+        if (waitpid(pid, &status, open_fd ? WNOHANG : WNOHANG) == pid) reaped = true;
+    }
+    test_t::survive::forget_child(pid);
+    if (fd >= 0) close(fd);
+    bool passed = false;
+    std::string actual;
+    if (timed_out) {
+        char text[64];
+        snprintf(text, sizeof text, "%g", limit);
+        actual = std::string("did not end within ") + text + " s (killed)";
+    } else if (WIFEXITED(status)) {
+        actual = "exited with status " + std::to_string(WEXITSTATUS(status));
+        passed = kind == 0 ? WEXITSTATUS(status) == expected : kind == 2 && WEXITSTATUS(status) != 0;
+    } else if (WIFSIGNALED(status)) {
+        actual = "died by " + signal_name(WTERMSIG(status));
+        passed = kind == 1 ? WTERMSIG(status) == expected : kind == 2;
+    }
+    message += "Expected: " + expected_text(kind, expected) + "\nActual: " + actual + "\n";
+    if (!err.empty()) message += "Standard error:\n" + first_lines(err, 5);
+    if (!message.empty() && message.back() != '\n') message += '\n';
+    message += "\n";
+    return test_t::report_check(passed, file, line, func, message);
+}

@@ -1,0 +1,58 @@
+// What lets a run survive a test that crashes, hangs or ends the program:
+// the report of an abnormal end (crash.cpp), isolated runs (isolate.cpp),
+// death-test forms (death.cpp) and their options (settings.cpp).
+#ifndef TEST_T_SURVIVE_SURVIVE_H
+#define TEST_T_SURVIVE_SURVIVE_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace test_t {
+struct Entry;
+namespace survive {
+
+// --timeout (0: none) as given and in seconds, and --isolate.
+extern double timeout_seconds;
+extern const char *timeout_text;
+extern bool isolate;
+// True in a child process of an isolated test or a death form: the
+// machinery of the run is the parent's.
+extern bool in_child;
+
+// Reads --timeout / --isolate at argv[i] (their exact words only);
+// true when it was one of them.
+bool parse_option(int argc, char **argv, int &i);
+
+// Installs the handlers of an abnormal end for the run that starts (the
+// signals, the alternate stack of the calling thread, the exit path, the
+// watchdog of --timeout) and removes them once the run's report is out.
+void arm(const char *program);
+void disarm();
+// The alternate signal stack of a worker thread.
+void arm_thread();
+void disarm_thread();
+
+// The text of a signal for a report line: "SIGSEGV (Segmentation fault)".
+const char *signal_text(int signal);
+
+// A body ended its thread (pthread_exit): fails its test with a line that
+// says so and books its verdict; called while the thread unwinds.
+void thread_exited_in_body();
+
+// Runs the running entry's body in a child process; the result is that of
+// run_body. False when no child could be started (the caller then runs it
+// in-process).
+bool run_isolated(void (*body)(void), bool &passed);
+
+// The children of isolated tests that run now, killed on an abnormal end
+// of the run so that none is left behind.
+void note_child(int pid);
+void forget_child(int pid);
+
+// In a new child: the handled signals back to their default action.
+void reset_child_signals();
+
+}  // namespace survive
+}  // namespace test_t
+
+#endif

@@ -1,0 +1,225 @@
+"""Bodies that crash, hang or end the program, in each mode.
+
+Usage: check_survive.py PART OUTCOMES DEATH_C DEATH_CPP
+PART is outcomes (each ending in each mode), death (the death forms in C
+and C++) or options (bad --timeout values).
+"""
+
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import junitparser
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import report_model  # noqa: E402
+
+failures = []
+
+
+def check(what, condition, detail=""):
+    if not condition:
+        failures.append("FAIL: %s%s" % (what, ("\n" + detail) if detail else ""))
+    return condition
+
+
+class Result:
+    pass
+
+
+def run(argv, outcome, term_after=None, timeout=60):
+    """Runs argv in a new directory and session; SIGTERM after term_after s."""
+    r = Result()
+    with tempfile.TemporaryDirectory() as directory:
+        env = dict(os.environ, OUTCOME=outcome)
+        with open(os.path.join(directory, "out"), "wb") as out, \
+                open(os.path.join(directory, "err"), "wb") as err:
+            process = subprocess.Popen(argv, cwd=directory, env=env, stdout=out, stderr=err,
+                                       start_new_session=True)
+            if term_after is not None:
+                time.sleep(term_after)
+                process.send_signal(signal.SIGTERM)
+            try:
+                r.status = process.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                r.status = None
+        time.sleep(0.1)
+        r.leftover = living_in_group(process.pid)
+        if r.leftover:
+            os.killpg(process.pid, signal.SIGKILL)
+        r.stdout = open(os.path.join(directory, "out"), "rb").read().decode("utf-8", "replace")
+        r.stderr = open(os.path.join(directory, "err"), "rb").read().decode("utf-8", "replace")
+        r.files = sorted(n for n in os.listdir(directory) if n not in ("out", "err"))
+        r.junit = None
+        path = os.path.join(directory, "report.xml")
+        if os.path.exists(path):
+            r.junit = {}
+            for suite in junitparser.JUnitXml.fromfile(path):
+                for case in suite:
+                    kinds = [type(x).__name__ for x in case.result]
+                    messages = [x.message for x in case.result]
+                    r.junit[case.name] = (kinds, messages)
+    return r
+
+
+def living_in_group(pgid):
+    """Processes of the session's group that are not zombies (an init that
+    does not reap them may leave those)."""
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % name) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        # fields[0] is the state, fields[2] the process group, fields[3] the session
+        if fields[0] != "Z" and (int(fields[2]) == pgid or int(fields[3]) == pgid):
+            found.append(name)
+    return found
+
+
+LABEL = "TEST(ends): test N\u00b0 1|"
+# outcome: (report line after the label, signal that ends a default run or
+# None, exit status of a default run under -e, seconds before SIGTERM)
+OUTCOMES = {
+    "segfault": ("CRASH", "SIGSEGV (Segmentation fault)", signal.SIGSEGV, None, None),
+    "abort": ("CRASH", "SIGABRT (Aborted)", signal.SIGABRT, None, None),
+    "overflow": ("CRASH", "SIGSEGV (Segmentation fault)", signal.SIGSEGV, None, None),
+    "exit3": ("EXIT", "exit status 3", None, 1, None),
+    "exit0": ("EXIT", "exit status 0", None, 1, None),
+    "loop": ("TIMEOUT", "after 0.5 s", None, 1, None),
+    "sleep": ("INTERRUPTED", "SIGTERM (Terminated)", signal.SIGTERM, None, 1.0),
+}
+MODES = {
+    "default": [],
+    "isolate": ["--isolate"],
+    "p2_ordered_isolate": ["-p", "2", "-o", "--isolate"],
+    "p2_unordered": ["-p", "2"],
+    "p2_ordered": ["-p", "2", "-o", "-r"],
+}
+BEFORE_END = ["printed before the end", "user printf before the end",
+              "---------- 1 test failed from TEST_ends____1"]
+
+
+def check_outcomes(program):
+    for outcome, (word, detail, sig, status, term_after) in OUTCOMES.items():
+        for mode, options in MODES.items():
+            isolated = "--isolate" in options
+            if outcome == "sleep" and isolated:
+                continue  # SIGTERM to an isolated run is below
+            limit = ["--timeout", "0.5"] if outcome == "loop" else []
+            argv = [program, "-u", "-e", "-j", "report.xml"] + limit + options
+            what = "%s in %s mode" % (outcome, mode)
+            r = run(argv, outcome, term_after)
+            out = r.stdout
+            line = "===== %s %s %s\n" % (word, LABEL, detail)
+            check("%s: the report line %r" % (what, line), line in out, out)
+            for text in BEFORE_END + ["printed by the test before"]:
+                check("%s: %r kept" % (what, text), text in out, out)
+            check("%s: no process left" % what, not r.leftover)
+            if isolated:
+                check("%s: the run goes on" % what, "printed by the test after" in out, out)
+                check("%s: exit status %s, expected 1" % (what, r.status), r.status == 1)
+                check("%s: summary" % what, "===== FAIL %s" % LABEL in out, out)
+            elif sig is not None:
+                check("%s: ends by %s, status %s" % (what, sig, r.status), r.status == -sig)
+            else:
+                check("%s: exit status %s, expected %s" % (what, r.status, status),
+                      r.status == status)
+            if "-o" in options:
+                order = [out.find(t) for t in ("printed before the end", line)]
+                check("%s: the line after the test's lines" % what, -1 < order[0] < order[1], out)
+            if "-r" in options:
+                check("%s: logs removed with -r: %s" % (what, r.files), r.files == ["report.xml"])
+            if check("%s: JUnit file written" % what, r.junit is not None):
+                kinds, messages = r.junit.get("ends.1", ([], []))
+                check("%s: ends.1 is an error: %s" % (what, kinds), kinds == ["Error"])
+                check("%s: error message %s" % (what, messages),
+                      any(detail in (m or "") for m in messages))
+                check("%s: before.0 passed" % what, r.junit.get("before.0") == ([], []))
+                if isolated:
+                    check("%s: after.2 passed" % what, r.junit.get("after.2") == ([], []))
+    # SIGTERM to an isolated run: the child is not left behind.
+    r = run([program, "-u", "--isolate"], "sleep", term_after=1.0)
+    check("SIGTERM under --isolate: status %s" % r.status, r.status == -signal.SIGTERM)
+    check("SIGTERM under --isolate: line",
+          "===== INTERRUPTED %s SIGTERM (Terminated)\n" % LABEL in r.stdout, r.stdout)
+    check("SIGTERM under --isolate: no process left", not r.leftover)
+    # Without -e, exit keeps the body's status; pthread_exit fails the test.
+    r = run([program, "-u"], "exit3")
+    check("exit3 without -e: status %s" % r.status, r.status == 3)
+    for options in ([], ["-p", "2"], ["--isolate"]):
+        r = run([program, "-u", "-e"] + options, "pthread_exit")
+        what = "pthread_exit %s" % options
+        check("%s: status %s" % (what, r.status), r.status == 1)
+        check("%s: the line" % what, "===== EXIT %s the body ended its thread (pthread_exit)\n"
+              % LABEL in r.stdout or "--isolate" in options, r.stdout)
+        check("%s: failed" % what, "===== FAIL 2 tests failed from %s" % LABEL in r.stdout
+              or "===== FAIL 1 tests failed from %s" % LABEL in r.stdout, r.stdout)
+        if options:
+            check("%s: the run goes on" % what, "printed by the test after" in r.stdout, r.stdout)
+    # A run without an abnormal end is unchanged by the machinery.
+    r = run([program, "-u", "-e", "--isolate", "-p", "2", "-o"], "none")
+    check("none: status %s" % r.status, r.status == 1)
+    check("none: all tests ran", "3 tests ran on 2 threads" in r.stdout, r.stdout)
+
+
+def check_death(programs):
+    for program in programs:
+        for options in ([], ["-p", "2"], ["--isolate"]):
+            what = "%s %s" % (os.path.basename(program), options)
+            r = run([program, "-u", "-e", "--timeout", "2"] + options, "")
+            out = r.stdout
+            check("%s: status %s" % (what, r.status), r.status == 1)
+            check("%s: passing forms" % what,
+                  "===== DONE 8 tests passed from TEST(death_passes)" in out, out)
+            check("%s: failing forms" % what,
+                  "===== FAIL 4 tests failed from TEST(death_fails)" in out, out)
+            for text in ("Statement: exit(2)\nExpected: exits with status 3\n"
+                         "Actual: exited with status 2\n",
+                         "Expected: dies by SIGABRT (Aborted)\nActual: exited with status 0\n",
+                         "Standard error:\nsaid on standard error\n",
+                         "Actual: did not end within 1.8 s (killed)\n"):
+                check("%s: %r" % (what, text), text in out, out)
+            check("%s: ASSERT_DEATH stops the test" % what,
+                  "not reached after ASSERT_DEATH" not in out, out)
+            check("%s: no process left" % what, not r.leftover)
+
+
+def check_options(program):
+    for value in (None, "0", "-1", "abc", "1e3x", ""):
+        argv = [program, "-e"] + (["--timeout"] if value is None else ["--timeout=" + value])
+        r = run(argv, "none")
+        what = " ".join(argv[1:])
+        check("%s: status %s, expected 2" % (what, r.status), r.status == 2)
+        check("%s: usage" % what,
+              r.stdout == report_model.usage_text(program, invalid=True), r.stdout)
+        check("%s: stderr names the option" % what, "--timeout" in r.stderr, r.stderr)
+        if value:
+            check("%s: stderr names the value" % what, "'%s'" % value in r.stderr, r.stderr)
+    r = run([program, "-u", "--timeout=1.5"], "none")
+    check("--timeout=1.5 accepted", r.status == 0 and "3 tests ran" in r.stdout, r.stdout)
+
+
+def main():
+    part, outcomes, death_c, death_cpp = sys.argv[1:5]
+    if part == "outcomes":
+        check_outcomes(outcomes)
+    elif part == "death":
+        check_death([death_c, death_cpp])
+    else:
+        check_options(outcomes)
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
