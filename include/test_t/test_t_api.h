@@ -180,9 +180,9 @@ TEST_T_API bool test_t_check_true(bool expected, bool flag, const char *text,
  * returns; test_t_death_check waits for it and counts and reports the
  * check. kind: 0 exits with `expected`, 1 dies by signal `expected`,
  * 2 dies (a signal or a non-zero exit status). */
-int test_t_death_fork(void);
-void test_t_death_child_end(void);
-bool test_t_death_check(int pid, int kind, int expected, const char *statement,
+TEST_T_API int test_t_death_fork(void);
+TEST_T_API void test_t_death_child_end(void);
+TEST_T_API bool test_t_death_check(int pid, int kind, int expected, const char *statement,
                         const char *file, int line, const char *func);
 
 #define TEST_T_DECLARE_FORM_BODY(OP, text, op, T, type)                     \

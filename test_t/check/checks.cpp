@@ -29,23 +29,33 @@ void say_uncounted(const char *file, int line) {
 
 bool count_check(bool passed, const char *file, int line) {
     if (parallel_run_active.load(std::memory_order_acquire)) {
-        const Entry *entry = running_entry;
+        Entry *entry = running_entry;
         if (entry == nullptr) {
             say_uncounted(file, line);
             return passed;
         }
         // The entry belongs to the one worker running it: no lock.
-        ++(passed ? count_pass_test : count_fail_test)[entry->number];
+        ++(passed ? entry->checks_passed : entry->checks_failed);
         return passed;
     }
     ++(passed ? count_pass_local : count_fail_local);
     return passed;
 }
 
+uint64_t &passed_counter(Entry &entry) {
+    return parallel_run_active.load(std::memory_order_acquire) ? entry.checks_passed
+                                                               : count_pass_local;
+}
+
+uint64_t &failed_counter(Entry &entry) {
+    return parallel_run_active.load(std::memory_order_acquire) ? entry.checks_failed
+                                                               : count_fail_local;
+}
+
 uint64_t failed_checks_of_running_test() {
     if (parallel_run_active.load(std::memory_order_acquire)) {
         const Entry *entry = running_entry;
-        return entry != nullptr ? count_fail_test[entry->number] : 0;
+        return entry != nullptr ? entry->checks_failed : 0;
     }
     return count_fail_local;
 }

@@ -8,9 +8,9 @@
 namespace test_t {
 
 // Counts one check and returns `passed`. During a parallel run it counts
-// into the running test's entry of count_pass_test/count_fail_test (the
-// runner keeps the entry in a thread-local, so a check in a helper
-// function counts for the test that called it); a thread that runs no
+// into the running test's entry (the runner keeps the entry in a
+// thread-local, so a check in a helper function counts for the test that
+// called it); a thread that runs no
 // test has nothing to count for, which is said once per thread on
 // standard error, naming `file` and `line` when known. Otherwise it counts
 // into count_pass_local/count_fail_local.
@@ -19,6 +19,12 @@ bool count_check(bool passed, const char *file = nullptr, int line = 0);
 // The failed checks counted so far for the running test (for the calling
 // thread's test during a parallel run).
 uint64_t failed_checks_of_running_test();
+
+struct Entry;
+// Where the checks of a running test count: its entry's own counters in a
+// parallel run, count_pass_local/count_fail_local otherwise.
+uint64_t &passed_counter(Entry &entry);
+uint64_t &failed_counter(Entry &entry);
 
 // Set when a check found no test to count for: under --exit-status the
 // run then fails.

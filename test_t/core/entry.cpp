@@ -75,6 +75,7 @@ int run_exit_status() {
 
 void run_all_tests_args(int argc, char **argv) {
     test_t::guard_std_descriptors();
+    test_t::buffer_stdout();
     parse_options(argc, argv);
     test_t::settle_run_control();
     if (help) usage(argc, argv);

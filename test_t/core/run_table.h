@@ -29,6 +29,12 @@ struct Entry {
     Verdict verdict = Verdict::not_run;
     uint64_t passed = 0;  // check counts
     uint64_t failed = 0;
+    // The check counts while the test runs in a parallel run; each entry
+    // is written by the one worker that runs it (count_pass_test and
+    // count_fail_test, which neighbouring tests share cache lines of, take
+    // the counts at the test's end).
+    uint64_t checks_passed = 0;
+    uint64_t checks_failed = 0;
     double seconds = 0;
     int64_t slot = -1;    // the worker that ran it; -1 in a sequential run
     bool skipped = false; // SKIP was called

@@ -5,6 +5,7 @@
 #include "core/run_control.h"
 #include "core/run_table.h"
 #include "report/slot_log.h"
+#include "report/std_streams.h"
 #include "run/runner.h"
 #include "run/parallel/state.h"
 #include "survive/survive.h"
@@ -59,11 +60,16 @@ void put(const char *bytes, size_t size) {
 void put(const std::string &bytes) { put(bytes.data(), bytes.size()); }
 
 // Everything printed so far survives a body that crashes.
+// What a test printed before the next one starts is written out, so that
+// it survives a body that crashes; standard output with the large buffer
+// is the exception, since the crash handler writes what it holds.
 void publish() {
-    if (worker_output() != nullptr)
+    if (worker_output() != nullptr) {
         publish_worker_output();
-    else
-        fflush(report_stream());
+        return;
+    }
+    FILE *stream = report_stream();
+    if (stream != stdout || !stdout_buffered()) fflush(stream);
 }
 
 // The lines written once or more per test are put together by hand, which

@@ -51,4 +51,19 @@ bool stdout_failed() {
     return stdout_error.load();
 }
 
+namespace {
+bool stdout_has_large_buffer = false;
+}  // namespace
+
+bool buffer_stdout() {
+    static char buffer[64 * 1024];
+    if (stdout_has_large_buffer) return true;
+    if (isatty(STDOUT_FILENO)) return false;
+    // glibc writes out what the stream holds before it takes the new buffer.
+    stdout_has_large_buffer = setvbuf(stdout, buffer, _IOFBF, sizeof buffer) == 0;
+    return stdout_has_large_buffer;
+}
+
+bool stdout_buffered() { return stdout_has_large_buffer; }
+
 }  // namespace test_t

@@ -483,8 +483,8 @@ void thread_exited_in_body() {
     write_linef(Colour::fail, Paint::lead, "===== EXIT %s %s\n", label, message);
     count_check(false);
     const struct timespec end = now();
-    const uint64_t passed = parallel ? count_pass_test[entry->number] : count_pass_local;
-    const uint64_t failed = parallel ? count_fail_test[entry->number] : count_fail_local;
+    const uint64_t passed = passed_counter(*entry);
+    const uint64_t failed = failed_counter(*entry);
     book_verdict(entry, label, slot, passed, failed, end, end);
     running_entry = nullptr;
     if (parallel) {

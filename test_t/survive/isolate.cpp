@@ -64,14 +64,8 @@ struct Reader {
     }
 };
 
-uint64_t &pass_counter(const Entry &entry) {
-    return parallel_run_active.load(std::memory_order_acquire) ? count_pass_test[entry.number]
-                                                               : count_pass_local;
-}
-uint64_t &fail_counter(const Entry &entry) {
-    return parallel_run_active.load(std::memory_order_acquire) ? count_fail_test[entry.number]
-                                                               : count_fail_local;
-}
+uint64_t &pass_counter(Entry &entry) { return passed_counter(entry); }
+uint64_t &fail_counter(Entry &entry) { return failed_counter(entry); }
 
 [[noreturn]] void run_child(void (*body)(void), Entry &entry, int out, int result,
                             size_t captured_from) {

@@ -63,6 +63,12 @@ USAGE_ENTRIES += [
     "\t\t2 on an invalid option value, 0 otherwise (without it the status is always 0)\n",
     "\t -j <file>, --junit <file>, -j=<file>, --junit=<file>\n"
     "\t\talso write a JUnit XML report of the run to 'file'\n",
+    "\t --timeout <S>, --timeout=<S>\n"
+    "\t\ta test that runs longer than S seconds (decimals allowed) fails as TIMEOUT;\n"
+    "\t\twithout --isolate the run then ends with its report and a non-zero status\n",
+    "\t --isolate\n"
+    "\t\trun each test in a child process of its own: a crash, an exit or a timeout\n"
+    "\t\tends that test only, and the run goes on\n",
     "\t --run-disabled\n"
     "\t\talso run the tests whose name begins with DISABLED_\n",
 ]
@@ -87,16 +93,6 @@ USAGE_ENTRIES += [
     "\t\twrite the report as TAP version 13 on standard output\n",
     "\t --color <WHEN>, --color=<WHEN>\n"
     "\t\tcolour the report always, never or auto (when standard output is a terminal)\n",
-]
-
-# Crash survival.
-USAGE_ENTRIES += [
-    "\t --timeout <S>, --timeout=<S>\n"
-    "\t\ta test that runs longer than S seconds (decimals allowed) fails as TIMEOUT;\n"
-    "\t\twithout --isolate the run then ends with its report and a non-zero status\n",
-    "\t --isolate\n"
-    "\t\trun each test in a child process of its own: a crash, an exit or a timeout\n"
-    "\t\tends that test only, and the run goes on\n",
 ]
 
 

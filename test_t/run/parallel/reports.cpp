@@ -32,6 +32,10 @@ void begin_execute_func_parallel(const char *label, struct timespec *start, int6
 void end_execute_func_parallel(const char *label, struct timespec start, int64_t slot) {
     const struct timespec end = test_t::now();
     test_t::Entry *entry = test_t::running_entry_for(label);
+    if (entry != nullptr) {
+        count_pass_test[entry->number] = entry->checks_passed;
+        count_fail_test[entry->number] = entry->checks_failed;
+    }
     const uint64_t passed = entry != nullptr ? count_pass_test[entry->number] : 0;
     const uint64_t failed = entry != nullptr ? count_fail_test[entry->number] : 0;
     test_t::book_verdict(entry, label, slot, passed, failed, start, end);

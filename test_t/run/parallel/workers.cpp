@@ -159,8 +159,8 @@ void execute_test_parallel(int64_t slot) {
         test_t::running_entry = entry;
         test_t::reset_for_run(*entry);
         // A repeated test counts its checks anew each round.
-        count_pass_test[entry->number] = 0;
-        count_fail_test[entry->number] = 0;
+        entry->checks_passed = 0;
+        entry->checks_failed = 0;
         struct timespec start;
         begin_execute_func_parallel(entry->node->label, &start, slot);
         test_t::run_body(entry->node->func);

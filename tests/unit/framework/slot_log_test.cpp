@@ -50,7 +50,9 @@ TEST_P(SlotLogOpen, UsesOnlyARegularFileOfOneLink) {
     fputs("a line\n", stream);
     test_t::close_slot_log(log, stream);
 
-    EXPECT_EQ(log.kept, "a line\n");
+    std::string kept;
+    log.kept.visit(0, log.kept.size(), [&](const char *data, size_t size) { kept.append(data, size); });
+    EXPECT_EQ(kept, "a line\n");
     EXPECT_EQ(read_file(victim), "precious\n");
     EXPECT_EQ(log.created, c.used);
     if (c.used) {
