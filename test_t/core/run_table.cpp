@@ -20,7 +20,6 @@ std::vector<size_t> *order = nullptr;
 uint64_t selected = 0;
 uint64_t disabled = 0;
 uint64_t filter_selected = 0;
-bool built_with_filter = false;
 bool stale = false;
 
 // "TEST(" name "): test N° n|": the name is what stands between.
@@ -35,11 +34,12 @@ std::string name_in_label(const char *label) {
 
 }  // namespace
 
+static bool table_current() { return entries != nullptr && !stale && entries->size() == count_tests; }
+
 void build_run_table() {
+    // A new filter or run order makes the table stale.
+    if (table_current()) return;
     const bool filtering = filter_active();
-    if (entries != nullptr && !stale && entries->size() == count_tests &&
-        built_with_filter == filtering)
-        return;
     stale = false;
     if (entries == nullptr) {
         entries = new std::vector<Entry>;
@@ -77,7 +77,6 @@ void build_run_table() {
     // The shard and the shuffle.
     arrange_run_order(*order, *entries);
     selected = order->size();
-    built_with_filter = filtering;
 }
 
 void invalidate_run_table() { stale = true; }
@@ -102,7 +101,7 @@ uint64_t count_filter_selected() {
 }
 
 const std::vector<size_t> &run_order() {
-    build_run_table();
+    if (!table_current()) build_run_table();
     return *order;
 }
 

@@ -148,26 +148,36 @@ void write_line(const char *plain, size_t size, Colour colour, Paint paint) {
         return;
     }
     // One write per line, so that threads sharing a stream never split it.
-    std::string &line = line_buffer;
-    line.clear();
-    line += escape_of(colour);
-    switch (paint) {
-        case Paint::lead: {
-            const size_t lead = lead_length(plain, size);
-            line.append(plain, lead);
-            line += TEST_T_RESET;
-            line.append(plain + lead, size - lead);
-            break;
-        }
-        case Paint::whole:
-            line.append(plain, size);
-            line += TEST_T_RESET;
-            break;
-        case Paint::start:
-            line.append(plain, size);
-            break;
+    const char *escape = escape_of(colour);
+    const size_t escape_size = strlen(escape);
+    static const char reset[] = TEST_T_RESET;
+    const size_t reset_size = sizeof reset - 1;
+    const size_t lead = paint == Paint::lead ? lead_length(plain, size)
+                        : paint == Paint::whole ? size
+                                                : std::string::npos;
+    const size_t total = escape_size + size + (lead != std::string::npos ? reset_size : 0);
+    char small[1024];
+    std::string &large = line_buffer;
+    char *out = small;
+    if (total > sizeof small) {
+        large.resize(total);
+        out = &large[0];
     }
-    put(line);
+    char *at = out;
+    memcpy(at, escape, escape_size);
+    at += escape_size;
+    if (lead == std::string::npos) {
+        memcpy(at, plain, size);
+        at += size;
+    } else {
+        memcpy(at, plain, lead);
+        at += lead;
+        memcpy(at, reset, reset_size);
+        at += reset_size;
+        memcpy(at, plain + lead, size - lead);
+        at += size - lead;
+    }
+    put(out, static_cast<size_t>(at - out));
 }
 
 void write_linef(Colour colour, Paint paint, const char *format, ...) {

@@ -52,7 +52,8 @@ std::atomic<bool> main_thread_exited{false};
 
 // What each slot is running (index 0 in a sequential run, the slot in a
 // parallel one) and since when.
-struct Busy {
+// One cache line per slot: each worker writes its own at every test.
+struct alignas(64) Busy {
     std::atomic<Entry *> entry{nullptr};
     std::atomic<int64_t> since_ns{0};
 };

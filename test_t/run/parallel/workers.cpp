@@ -57,9 +57,12 @@ void record_identity(int64_t slot) {
     current_slot = slot;
 }
 
+// The run order that the workers take tests from, set at the start.
+const std::vector<size_t> *queue = nullptr;
+
 // Moves the cursor to queue index `next`, keeping current_fn at its node.
 void set_cursor(size_t next) {
-    const std::vector<size_t> &order = run_order();
+    const std::vector<size_t> &order = *queue;
     current_fn.store(next < order.size() ? const_cast<func_node *>(entry_at(order[next]).node)
                                          : nullptr,
                      std::memory_order_release);
@@ -81,7 +84,7 @@ bool round_may_follow(size_t size) {
 // The next test to run, or null when the queue is empty (or --fail-fast
 // stopped the run).
 Entry *take_next() {
-    const std::vector<size_t> &order = run_order();
+    const std::vector<size_t> &order = *queue;
     pthread_mutex_lock(&mut_current_test);
     Entry *entry = nullptr;
     for (;;) {
@@ -96,7 +99,8 @@ Entry *take_next() {
             entry = &entry_at(order[next]);
             set_cursor(next + 1);
             ++rounds.ran;
-            ++tests_under_way;
+            // Only a later round waits for the tests under way.
+            if (repeat != 1) ++tests_under_way;
             break;
         }
         if (!round_may_follow(order.size())) break;
@@ -119,6 +123,7 @@ Entry *take_next() {
 }
 
 void test_done() {
+    if (repeat == 1) return;
     pthread_mutex_lock(&mut_current_test);
     if (--tests_under_way == 0) pthread_cond_broadcast(&round_ended);
     pthread_mutex_unlock(&mut_current_test);
@@ -132,6 +137,7 @@ void init_parallel_test_(void) {
     progress = ordered && !test_t::tap;
     is_parallel_nb = true;
     test_t::build_run_table();
+    test_t::queue = &test_t::run_order();
     if (!test_t::allocate_tables(parallel_nb)) test_t::reject_option_value();
     const int64_t n = parallel_nb;
     snprintf(log_name_file_thrd[n], test_t::log_name_size, "log_principal_thread_%ld_id_%ld",
