@@ -292,10 +292,21 @@ void on_signal(int signal, siginfo_t *, void *) {
     die_by(signal);
 }
 
+// Whether a test body is under way: an exit meanwhile is the body's.
+bool test_under_way() {
+    if (running_entry != nullptr) return true;
+    for (size_t i = 0; i < busy_size; ++i)
+        if (busy[i].entry.load(std::memory_order_acquire) != nullptr) return true;
+    return false;
+}
+
 void on_program_exit(int status, void *) {
     if (!armed.load() || in_child || getpid() != run_pid) return;
-    if (!enter()) return;
     const bool thread_exit = main_thread_exited.load();
+    // An exit outside any body (an option value refused as the run starts,
+    // say) is the program's own.
+    if (!thread_exit && !test_under_way()) return;
+    if (!enter()) return;
     if (thread_exit) {
         named_count = 0;
         detail[0] = '\0';

@@ -408,6 +408,12 @@ def invalid_values(check, source_dir, program):
         check.equal("%s: standard output" % " ".join(options),
                     m.usage_text(program, invalid=True), result.stdout)
         check.equal("%s: files written" % " ".join(options), "", " ".join(sorted(result.files)))
+        # Refused as the run starts, it is an invalid value, not a body that
+        # ended the program: status 2 under -e, the usage text once.
+        result = run([program] + options + ["-e"], env=env)
+        check.equal("%s -e: exit status" % " ".join(options), 2, result.status)
+        check.equal("%s -e: standard output" % " ".join(options),
+                    m.usage_text(program, invalid=True), result.stdout)
 
 
 CASES = {f.__name__: f for f in (mixed, removed_cwd, save_is_directory, save_file_full,
