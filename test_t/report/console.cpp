@@ -4,6 +4,7 @@
 
 #include "core/run_control.h"
 #include "core/run_table.h"
+#include "report/decimal.h"
 #include "report/slot_log.h"
 #include "report/std_streams.h"
 #include "run/runner.h"
@@ -84,22 +85,13 @@ std::string &start_line(const char *text) {
 std::string &operator<<(std::string &line, const char *text) { return line.append(text); }
 
 std::string &operator<<(std::string &line, uint64_t value) {
-    char digits[20];
-    size_t n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (n > 0) line += digits[--n];
-    return line;
+    char text[max_decimal_size];
+    return line.append(text, decimal_text(value, text));
 }
 
 std::string &operator<<(std::string &line, int64_t value) {
-    if (value < 0) {
-        line += '-';
-        return line << (0 - static_cast<uint64_t>(value));
-    }
-    return line << static_cast<uint64_t>(value);
+    char text[max_decimal_size];
+    return line.append(text, decimal_text(value, text));
 }
 
 void write(const std::string &line, Colour colour) {

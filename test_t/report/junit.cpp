@@ -13,6 +13,7 @@
 
 #include "core/run_table.h"
 #include "report/console.h"
+#include "report/decimal.h"
 #include "report/events.h"
 #include "report/slot_log.h"
 #include "report/xml_text.h"
@@ -231,13 +232,8 @@ struct RawFile {
     void put(const char *text) { put(text, strlen(text)); }
     void put(const std::string &text) { put(text.data(), text.size()); }
     void put_number(uint64_t value) {
-        char digits[20];
-        size_t n = 0;
-        do {
-            digits[n++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        while (n > 0) put(&digits[--n], 1);
+        char text[max_decimal_size];
+        put(text, decimal_text(value, text));
     }
     void put_seconds(const struct timespec &from, const struct timespec &to) {
         int64_t micro = (static_cast<int64_t>(to.tv_sec) - from.tv_sec) * 1000000 +

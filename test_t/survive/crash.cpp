@@ -22,6 +22,7 @@
 #include <new>
 
 #include "check/counting.h"
+#include "report/decimal.h"
 #include "check/forms.h"
 #include "core/options.h"
 #include "core/run_table.h"
@@ -124,18 +125,8 @@ void put(const char *text) {
 }
 
 void put_number(long value) {
-    char digits[24];
-    size_t n = 0;
-    unsigned long v = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-    do {
-        digits[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    char text[26];
-    size_t k = 0;
-    if (value < 0) text[k++] = '-';
-    while (n > 0) text[k++] = digits[--n];
-    text[k] = '\0';
+    char text[max_decimal_size + 1];
+    text[decimal_text(static_cast<int64_t>(value), text)] = '\0';
     put(text);
 }
 
