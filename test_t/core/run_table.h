@@ -16,7 +16,9 @@ namespace test_t {
 
 enum class Verdict : unsigned char { not_run, passed, failed, skipped };
 
-struct Entry {
+// Each entry starts a cache line of its own: the workers of a parallel run
+// write the entries of neighbouring tests at the same time.
+struct alignas(64) Entry {
     const func_node *node = nullptr;
     uint64_t number = 0;  // the position in the run list
     std::string name;     // the name written in TEST(<name>)
@@ -29,10 +31,9 @@ struct Entry {
     Verdict verdict = Verdict::not_run;
     uint64_t passed = 0;  // check counts
     uint64_t failed = 0;
-    // The check counts while the test runs in a parallel run; each entry
-    // is written by the one worker that runs it (count_pass_test and
-    // count_fail_test, which neighbouring tests share cache lines of, take
-    // the counts at the test's end).
+    // The check counts while the test runs in a parallel run, written by
+    // the one worker that runs it (count_pass_test and count_fail_test,
+    // whose neighbouring tests share cache lines, take them at its end).
     uint64_t checks_passed = 0;
     uint64_t checks_failed = 0;
     double seconds = 0;

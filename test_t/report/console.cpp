@@ -60,15 +60,12 @@ void put(const char *bytes, size_t size) {
 
 void put(const std::string &bytes) { put(bytes.data(), bytes.size()); }
 
-// Everything printed so far survives a body that crashes.
 // What a test printed before the next one starts is written out, so that
-// it survives a body that crashes; standard output with the large buffer
-// is the exception, since the crash handler writes what it holds.
+// it survives a body that crashes. A worker's own stream and standard
+// output with the large buffer are the exceptions: the crash handler
+// writes what they hold, and exit flushes them.
 void publish() {
-    if (worker_output() != nullptr) {
-        publish_worker_output();
-        return;
-    }
+    if (worker_output() != nullptr) return;
     FILE *stream = report_stream();
     if (stream != stdout || !stdout_buffered()) fflush(stream);
 }

@@ -230,6 +230,9 @@ namespace {
 // ends through exit (which flushes every stream) loses nothing.
 struct WorkerOutput {
     std::string pending;  // the start of a line not yet ended
+    // The stream's buffer: written out when full, at the worker's end, at
+    // exit, and by the crash handler; each write of whole lines.
+    char buffer[32 * 1024];
 };
 
 thread_local FILE *worker_stream = nullptr;
@@ -428,6 +431,7 @@ FILE *open_worker_output() {
     if (worker_stream == nullptr) {
         delete output;
     } else {
+        setvbuf(worker_stream, output->buffer, _IOFBF, sizeof output->buffer);
         register_stream(worker_stream, nullptr);
         start_sharing();
     }
