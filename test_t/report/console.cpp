@@ -9,6 +9,7 @@
 #include "report/std_streams.h"
 #include "run/runner.h"
 #include "run/parallel/state.h"
+#include "run/parallel/tables.h"
 #include "survive/survive.h"
 
 namespace test_t {
@@ -52,10 +53,20 @@ thread_local bool holding = false;
 thread_local std::string held;
 
 void put(const char *bytes, size_t size) {
-    if (holding)
+    if (holding) {
         held.append(bytes, size);
-    else
-        fwrite(bytes, 1, size, report_stream());
+        return;
+    }
+    FILE *stream = report_stream();
+    // A slot's log stream is unbuffered: its bytes go straight to the log.
+    if (ordered && parallel_run_active.load(std::memory_order_acquire)) {
+        const int64_t slot = calling_slot();
+        if (slot >= 0 && slot <= parallel_nb && f_ou_th[slot] == stream && slot_logs != nullptr) {
+            append_to_slot_log(slot_logs[slot], bytes, size);
+            return;
+        }
+    }
+    fwrite(bytes, 1, size, stream);
 }
 
 void put(const std::string &bytes) { put(bytes.data(), bytes.size()); }

@@ -188,6 +188,10 @@ int open_log_file(const char *name, const char *&reason) {
 
 std::atomic<bool> stop_opening_logs{false};
 
+void append_to_slot_log(SlotLog &log, const char *data, size_t size) {
+    write_slot(&log, data, size);
+}
+
 FILE *open_slot_log(SlotLog &log, const char *name) {
     log.name = name;
     const char *reason = nullptr;

@@ -72,6 +72,9 @@ struct SlotLog {
 // unbuffered: each line goes into `kept` at once, so that a crash handler
 // finds it there.
 FILE *open_slot_log(SlotLog &log, const char *name);
+// What a write to the slot's stream does, without the stream: the report's
+// own lines take this way.
+void append_to_slot_log(SlotLog &log, const char *data, size_t size);
 // Set once the program ends abnormally: no log file is created after.
 extern std::atomic<bool> stop_opening_logs;
 // Flushes and closes the stream, reporting a file that was not written in
