@@ -1,15 +1,21 @@
 #!/bin/sh
 # The cost of --isolate against a bare fork + waitpid loop of a program
-# linked the same way, in one hyperfine run. BUILD is the build directory
-# (default: build); the bench programs must be built
-# (cmake --build BUILD --target bench_programs).
+# linked the same way and against Criterion's process per test, in one
+# hyperfine run. BUILD is the build directory (default: build); the bench
+# programs must be built (cmake --build BUILD --target bench_programs, and
+# --target bench_criterion when Criterion is installed).
 BUILD=${1:-build}
 B=$BUILD/bench
-exec hyperfine -N -w 2 -r 10 \
+set -- "$B/bench_fork_wait 20000" \
   "$B/bench_empty -u" \
   "$B/bench_empty -u --isolate" \
+  "$B/bench_empty -u -p 2" \
   "$B/bench_empty -u -p 2 --isolate" \
-  "$B/bench_fork_wait 20000" \
   "$B/bench_checks -u" \
   "$B/bench_checks -u --isolate" \
+  "$B/bench_checks -u -p 2" \
   "$B/bench_checks -u -p 2 --isolate"
+if [ -x "$B/bench_criterion_empty" ]; then
+  set -- "$@" "$B/bench_criterion_empty"
+fi
+exec hyperfine -N -w 1 -r 5 --export-markdown "${MARKDOWN:-/dev/null}" "$@"

@@ -63,3 +63,22 @@ endif()
 add_executable(bench_fork_wait EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/fork_wait.cpp)
 target_link_libraries(bench_fork_wait PRIVATE test_t)
 add_dependencies(bench_programs bench_fork_wait)
+
+# Criterion runs each test in a process of its own: 1000 empty tests timed
+# beside --isolate (bench/isolate_cost.sh); built by the target
+# bench_criterion, when the library and its header are found.
+find_library(CRITERION_LIBRARY criterion)
+find_path(CRITERION_INCLUDE_DIR criterion/criterion.h)
+if(CRITERION_LIBRARY AND CRITERION_INCLUDE_DIR)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/bench_criterion_empty.c)
+  add_custom_command(
+    OUTPUT ${source}
+    COMMAND ${TEST_T_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/gen_suite.py ${source} criterion 1000
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gen_suite.py
+    COMMENT "Generating bench_criterion_empty.c"
+    VERBATIM)
+  add_executable(bench_criterion_empty EXCLUDE_FROM_ALL ${source})
+  target_include_directories(bench_criterion_empty PRIVATE ${CRITERION_INCLUDE_DIR})
+  target_link_libraries(bench_criterion_empty PRIVATE ${CRITERION_LIBRARY})
+  add_custom_target(bench_criterion DEPENDS bench_criterion_empty)
+endif()

@@ -1,12 +1,15 @@
 // --isolate: each test body runs in a child process of its own. The
-// child's standard output comes back through a pipe that the parent
-// drains while it waits, and is written by the parent at the test's place
-// in the report; the child hands its counts, skip, failure messages and
-// captured text over through a second pipe, then _exits. A child that
+// child's standard output and error come back through pipes that the
+// parent drains while it waits: the output is written by the parent at
+// the test's place in the report, the error to the parent's standard
+// error, both in whole lines. The child hands its counts, skip, failure
+// messages and captured text over through a file in memory, then _exits. A child that
 // crashes, exits or runs past --timeout costs its test only.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdio_ext.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,15 +70,38 @@ struct Reader {
 uint64_t &pass_counter(Entry &entry) { return passed_counter(entry); }
 uint64_t &fail_counter(Entry &entry) { return failed_counter(entry); }
 
-[[noreturn]] void run_child(void (*body)(void), Entry &entry, int out, int result,
+// The result record of a child goes into a file in memory that each
+// thread keeps for its children: one write in the child and one read in
+// the parent, however long the record, instead of a pipe per test. The
+// record begins with the serial number of its test, so that a child that
+// died before it wrote leaves no stale record behind.
+struct ResultFile {
+    int fd = -1;
+    uint64_t serial = 0;
+    ~ResultFile() {
+        if (fd >= 0) close(fd);
+    }
+};
+thread_local ResultFile result_file;
+
+bool open_result_file() {
+    if (result_file.fd >= 0) return true;
+    result_file.fd = memfd_create("test_t-result", MFD_CLOEXEC);
+    return result_file.fd >= 0;
+}
+
+[[noreturn]] void run_child(void (*body)(void), Entry &entry, int out, int err, uint64_t serial,
                             size_t captured_from) {
     in_child = true;
     reset_child_signals();
     // A group of its own, so that what the body starts goes with it.
     setpgid(0, 0);
-    fflush(stdout);
-    if (dup2(out, STDOUT_FILENO) < 0) _exit(127);
-    close(out);
+    // What the parent had buffered is the parent's to write.
+    __fpurge(stdout);
+    // The pipes' other descriptors stay open: the child's end closes
+    // them all, and the parent sees the end of its output when the last
+    // writer is gone.
+    if (dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(127);
     // Each line reaches the parent as it is written: a child killed for
     // its time loses nothing it printed.
     setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -84,6 +110,8 @@ uint64_t &fail_counter(Entry &entry) { return failed_counter(entry); }
     const bool passed = run_body(body);
     fflush(stdout);
     std::string record(magic, sizeof magic);
+    put_u64(record, serial);
+    put_u64(record, 0);  // the record's size, set below
     put_u64(record, passed ? 1 : 0);
     put_u64(record, pass_counter(entry) - passed_before);
     put_u64(record, fail_counter(entry) - failed_before);
@@ -94,8 +122,40 @@ uint64_t &fail_counter(Entry &entry) { return failed_counter(entry); }
     put_text(record, sink != nullptr && sink->size() >= captured_from ? sink->substr(captured_from)
                                                                       : std::string());
     record.append(magic, sizeof magic);
-    write_fully(result, record.data(), record.size());
+    const uint64_t size = record.size();
+    memcpy(&record[sizeof magic + 8], &size, 8);
+    size_t done = 0;
+    while (done < record.size()) {
+        const ssize_t n = pwrite(result_file.fd, record.data() + done, record.size() - done,
+                                 static_cast<off_t>(done));
+        if (n > 0) done += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else _exit(126);
+    }
     _exit(0);
+}
+
+// The record of the child of test `serial`, or empty.
+std::string read_record(uint64_t serial) {
+    std::string record;
+    char head[sizeof magic + 16];
+    if (pread(result_file.fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) return {};
+    uint64_t got = 0, size = 0;
+    memcpy(&got, head + sizeof magic, 8);
+    memcpy(&size, head + sizeof magic + 8, 8);
+    if (memcmp(head, magic, sizeof magic) != 0 || got != serial || size < 2 * sizeof magic + 16 ||
+        size > (uint64_t(1) << 40))
+        return {};
+    record.resize(size);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(result_file.fd, &record[done], size - done, static_cast<off_t>(done));
+        if (n > 0) done += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else return {};
+    }
+    if (memcmp(record.data() + size - sizeof magic, magic, sizeof magic) != 0) return {};
+    return record;
 }
 
 int64_t clock_ms() {
@@ -104,16 +164,25 @@ int64_t clock_ms() {
     return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-// The child's lines go to the report stream in whole lines.
+// A child's lines go on to their stream in whole lines.
 struct Relay {
     FILE *stream;
     std::string pending;
     void add(const char *data, size_t size) {
-        pending.append(data, size);
-        const size_t last = pending.rfind('\n');
-        if (last == std::string::npos) return;
-        fwrite(pending.data(), 1, last + 1, stream);
-        pending.erase(0, last + 1);
+        const char *last = static_cast<const char *>(memrchr(data, '\n', size));
+        if (last == nullptr) {
+            pending.append(data, size);
+            return;
+        }
+        const size_t whole = static_cast<size_t>(last - data) + 1;
+        if (pending.empty()) {
+            fwrite(data, 1, whole, stream);
+        } else {
+            pending.append(data, whole);
+            fwrite(pending.data(), 1, pending.size(), stream);
+            pending.clear();
+        }
+        pending.append(data + whole, size - whole);
     }
     void finish() {
         if (!pending.empty()) fwrite(pending.data(), 1, pending.size(), stream);
@@ -121,21 +190,32 @@ struct Relay {
     }
 };
 
-// Reads what is there; false once the writers are gone.
-bool drain(int fd, Relay *relay, std::string *into) {
+// One read of what poll found there; false once the writers are gone.
+bool drain_once(int fd, Relay &relay) {
     char buffer[65536];
     for (;;) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n > 0) {
-            if (relay != nullptr) relay->add(buffer, static_cast<size_t>(n));
-            if (into != nullptr) into->append(buffer, static_cast<size_t>(n));
-            if (static_cast<size_t>(n) < sizeof buffer) return true;
-            continue;
+            relay.add(buffer, static_cast<size_t>(n));
+            return true;
         }
         if (n == 0) return false;
-        if (errno == EINTR) continue;
-        return errno == EAGAIN || errno == EWOULDBLOCK;
+        if (errno != EINTR) return false;
     }
+}
+
+// What is left in a pipe once the child is gone; a grandchild's later
+// lines are not waited for.
+void drain_left(int fd, Relay &relay) {
+    for (;;) {
+        struct pollfd polled{fd, POLLIN, 0};
+        if (poll(&polled, 1, 0) <= 0 || !drain_once(fd, relay)) return;
+    }
+}
+
+void cannot_isolate(const Entry &entry, const char *what) {
+    fprintf(stderr, "test_t: cannot start a process for %s: %s: %s; it runs in this process\n",
+            entry.node->label, what, strerror(errno));
 }
 
 }  // namespace
@@ -144,57 +224,61 @@ bool run_isolated(void (*body)(void), bool &passed) {
     Entry *entry = running_entry;
     if (entry == nullptr) return false;
     FILE *stream = report_stream();
-    // Nothing buffered is inherited twice.
-    fflush(stream);
-    if (stream != stdout) fflush(stdout);
-    int out[2], result[2];
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        fprintf(stderr, "test_t: cannot isolate %s: %s; it runs in this process\n",
-                entry->node->label, strerror(errno));
+    if (!open_result_file()) {
+        cannot_isolate(*entry, "memfd_create");
         return false;
     }
-    if (pipe2(result, O_CLOEXEC) != 0) {
-        fprintf(stderr, "test_t: cannot isolate %s: %s; it runs in this process\n",
-                entry->node->label, strerror(errno));
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        cannot_isolate(*entry, "pipe");
+        return false;
+    }
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        cannot_isolate(*entry, "pipe");
         close(out[0]);
         close(out[1]);
         return false;
     }
     std::string *sink = captured_lines();
     const size_t captured_from = sink != nullptr ? sink->size() : 0;
+    const uint64_t serial = ++result_file.serial;
     const pid_t pid = fork();
     if (pid < 0) {
-        fprintf(stderr, "test_t: cannot start a process for %s: %s; it runs in this process\n",
-                entry->node->label, strerror(errno));
-        for (int fd : {out[0], out[1], result[0], result[1]}) close(fd);
+        cannot_isolate(*entry, "fork");
+        for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
         return false;
     }
     if (pid == 0) {
-        close(out[0]);
-        close(result[0]);
-        run_child(body, *entry, out[1], result[1], captured_from);
+        run_child(body, *entry, out[1], err[1], serial, captured_from);
     }
     setpgid(pid, pid);
     note_child(pid);
     close(out[1]);
-    close(result[1]);
-    fcntl(out[0], F_SETFL, O_NONBLOCK);
-    fcntl(result[0], F_SETFL, O_NONBLOCK);
+    close(err[1]);
 
-    Relay relay{stream, {}};
-    std::string record;
+    Relay relays[2] = {{stream, {}}, {stderr, {}}};
     const int64_t limit_ms =
         timeout_seconds > 0 ? static_cast<int64_t>(timeout_seconds * 1000 + 0.5) : -1;
     int64_t deadline = limit_ms >= 0 ? clock_ms() + (limit_ms > 0 ? limit_ms : 1) : -1;
     int stage = 0;  // 1: SIGTERM sent, 2: SIGKILL sent
     bool timed_out = false, reaped = false;
     int status = 0;
-    int fds[2] = {out[0], result[0]};
-    while (fds[0] >= 0 || fds[1] >= 0) {
+    int fds[2] = {out[0], err[0]};
+    while (!reaped) {
+        if (fds[0] < 0 && fds[1] < 0 && deadline < 0) {
+            // Both pipes are closed and no time limit runs: just wait.
+            if (waitpid(pid, &status, 0) == pid) reaped = true;
+            else if (errno != EINTR) break;
+            continue;
+        }
         struct pollfd polled[2];
+        int which[2];
         nfds_t count = 0;
-        for (int fd : fds)
-            if (fd >= 0) polled[count++] = pollfd{fd, POLLIN, 0};
+        for (int k = 0; k < 2; ++k)
+            if (fds[k] >= 0) {
+                which[count] = k;
+                polled[count++] = pollfd{fds[k], POLLIN, 0};
+            }
         // A grandchild may hold the pipes open: look at the child now and then.
         int wait_ms = 50;
         if (deadline >= 0) {
@@ -203,13 +287,15 @@ bool run_isolated(void (*body)(void), bool &passed) {
         }
         const int ready = poll(polled, count, wait_ms);
         if (ready < 0 && errno != EINTR) break;
+        bool closed = false;
         for (nfds_t k = 0; k < count && ready > 0; ++k) {
             if (polled[k].revents == 0) continue;
-            const bool is_out = polled[k].fd == out[0];
-            if (!drain(polled[k].fd, is_out ? &relay : nullptr, is_out ? nullptr : &record))
-                fds[is_out ? 0 : 1] = -1;
+            if (!drain_once(polled[k].fd, relays[which[k]])) {
+                fds[which[k]] = -1;
+                closed = true;
+            }
         }
-        if (deadline >= 0 && clock_ms() >= deadline && !reaped) {
+        if (deadline >= 0 && clock_ms() >= deadline) {
             if (stage == 0) {
                 timed_out = true;
                 kill(-pid, SIGTERM);
@@ -221,17 +307,14 @@ bool run_isolated(void (*body)(void), bool &passed) {
                 deadline = -1;
             }
         }
-        if (!reaped && (ready == 0 || fds[0] < 0 || fds[1] < 0)) {
+        if (ready == 0 || closed || count == 0) {
             const pid_t done = waitpid(pid, &status, WNOHANG);
             if (done == pid) reaped = true;
-        }
-        if (reaped) {
-            // What is left in the pipes; a grandchild's later lines are not waited for.
-            if (fds[0] >= 0) drain(fds[0], &relay, nullptr);
-            if (fds[1] >= 0) drain(fds[1], nullptr, &record);
-            break;
+            else if (done < 0 && errno != EINTR) break;
         }
     }
+    for (int k = 0; k < 2; ++k)
+        if (fds[k] >= 0) drain_left(fds[k], relays[k]);
     while (!reaped) {
         if (waitpid(pid, &status, 0) == pid) reaped = true;
         else if (errno != EINTR) break;
@@ -239,15 +322,14 @@ bool run_isolated(void (*body)(void), bool &passed) {
     forget_child(pid);
     kill(-pid, SIGKILL);  // whatever the body left running in its group
     close(out[0]);
-    close(result[0]);
-    relay.finish();
+    close(err[0]);
+    relays[0].finish();
+    relays[1].finish();
 
-    Reader reader{record};
-    bool complete = record.size() >= 2 * sizeof magic &&
-                    memcmp(record.data(), magic, sizeof magic) == 0 &&
-                    memcmp(record.data() + record.size() - sizeof magic, magic, sizeof magic) == 0;
-    reader.at = sizeof magic;
-    if (complete && !timed_out && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    if (!timed_out && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        const std::string record = read_record(serial);
+        Reader reader{record};
+        reader.at = sizeof magic + 16;
         passed = reader.u64() != 0;
         const uint64_t passes = reader.u64();
         const uint64_t fails = reader.u64();

@@ -1,8 +1,11 @@
 """Bodies that crash, hang or end the program, in each mode.
 
-Usage: check_survive.py PART OUTCOMES DEATH_C DEATH_CPP
+Usage: check_survive.py PART OUTCOMES DEATH_C DEATH_CPP HOOKS FORK_FAILS
 PART is outcomes (each ending in each mode), death (the death forms in C
-and C++) or options (bad --timeout values).
+and C++), options (bad --timeout values), hooks (tests that swap a
+process-wide hook, in parallel under --isolate; the children's standard
+error) or fork_fails (fork fails, FORK_FAILS preloaded: the tests run in
+the process, saying so).
 """
 
 import os
@@ -31,11 +34,13 @@ class Result:
     pass
 
 
-def run(argv, outcome, term_after=None, timeout=60):
+def run(argv, outcome, term_after=None, timeout=60, preload=None):
     """Runs argv in a new directory and session; SIGTERM after term_after s."""
     r = Result()
     with tempfile.TemporaryDirectory() as directory:
         env = dict(os.environ, OUTCOME=outcome)
+        if preload is not None:
+            env["LD_PRELOAD"] = preload
         with open(os.path.join(directory, "out"), "wb") as out, \
                 open(os.path.join(directory, "err"), "wb") as err:
             process = subprocess.Popen(argv, cwd=directory, env=env, stdout=out, stderr=err,
@@ -208,12 +213,74 @@ def check_options(program):
     check("--timeout=1.5 accepted", r.status == 0 and "3 tests ran" in r.stdout, r.stdout)
 
 
+HOOK_TESTS = ["swaps_the_hook"] + ["allocates_%s" % c for c in "abcde"]
+
+
+def check_hooks(program):
+    """Tests that swap a process-wide allocator hook while others allocate
+    through it: under -p 4 they may see each other's swap (not asserted:
+    it depends on timing); under -p 4 --isolate every verdict is exact, on
+    every run. The children's standard error reaches the parent's in whole
+    lines, and standard output stays as without isolation."""
+    for attempt in range(20):
+        options = ["-p", "4", "--isolate"] + (["-o"] if attempt % 2 else [])
+        r = run([program, "-u", "-e"] + options, "")
+        what = "hooks %s, run %d" % (options, attempt)
+        check("%s: status %s" % (what, r.status), r.status == 0, r.stdout + r.stderr)
+        check("%s: all passed" % what, "===== PASS 6 tests\n" in r.stdout, r.stdout)
+        check("%s: no failure" % what, "FAIL" not in r.stdout, r.stdout)
+        check("%s: every check counted" % what,
+              r.stdout.count("---------- 1 test passed from ") == 4 + 5 * 2, r.stdout)
+        lines = sorted(r.stderr.splitlines())
+        check("%s: standard error %r" % (what, lines),
+              lines == sorted("stderr of %s" % t for t in HOOK_TESTS))
+        check("%s: no stderr in the report" % what, "stderr of" not in r.stdout, r.stdout)
+    # Sequentially, standard error is the same with and without isolation.
+    plain = run([program, "-u"], "")
+    isolated = run([program, "-u", "--isolate"], "")
+    check("hooks: the same standard error isolated", plain.stderr == isolated.stderr,
+          "%r\n%r" % (plain.stderr, isolated.stderr))
+    strip = lambda out: re.sub(r"\([0-9.]+ ms( total)?\)", "(T)", out)
+    check("hooks: the same report isolated", strip(plain.stdout) == strip(isolated.stdout),
+          plain.stdout + "\n----\n" + isolated.stdout)
+
+
+def check_fork_fails(program, hooks, shim):
+    """fork fails for every test: each test runs in the process with a
+    message on standard error; verdicts, counts and status are those of a
+    run without isolation, never a silent pass."""
+    for options in (["--isolate"], ["--isolate", "-p", "2", "-o"]):
+        what = "fork fails %s" % options
+        r = run([program, "-u", "-e", "-j", "report.xml"] + options, "none", preload=shim)
+        check("%s: status %s, expected 1" % (what, r.status), r.status == 1, r.stdout)
+        check("%s: 3 tests ran" % what, re.search(r"\n========== 3 tests ran", r.stdout),
+              r.stdout)
+        check("%s: ends failed" % what, "===== FAIL TEST(ends): test N\u00b0 1|\n" in r.stdout,
+              r.stdout)
+        for label in ("before): test N\u00b0 0|", "ends): test N\u00b0 1|",
+                      "after): test N\u00b0 2|"):
+            message = ("test_t: cannot start a process for TEST(%s: fork: "
+                       "Resource temporarily unavailable; it runs in this process\n" % label)
+            check("%s: message %r" % (what, message), message in r.stderr, r.stderr)
+        if check("%s: JUnit file" % what, r.junit is not None):
+            check("%s: ends.1 failed" % what, r.junit.get("ends.1", ([], []))[0] == ["Failure"],
+                  str(r.junit))
+    r = run([hooks, "-u", "-e", "--isolate"], "", preload=shim)
+    check("fork fails, hooks in sequence: status %s" % r.status, r.status == 0, r.stdout)
+    check("fork fails, hooks in sequence: all passed", "===== PASS 6 tests\n" in r.stdout,
+          r.stdout)
+
+
 def main():
-    part, outcomes, death_c, death_cpp = sys.argv[1:5]
+    part, outcomes, death_c, death_cpp, hooks, shim = sys.argv[1:7]
     if part == "outcomes":
         check_outcomes(outcomes)
     elif part == "death":
         check_death([death_c, death_cpp])
+    elif part == "hooks":
+        check_hooks(hooks)
+    elif part == "fork_fails":
+        check_fork_fails(outcomes, hooks, shim)
     else:
         check_options(outcomes)
     for failure in failures:
