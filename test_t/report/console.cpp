@@ -71,14 +71,28 @@ void put(const char *bytes, size_t size) {
 
 void put(const std::string &bytes) { put(bytes.data(), bytes.size()); }
 
-// What a test printed before the next one starts is written out, so that
-// it survives a body that crashes. A worker's own stream and standard
-// output with the large buffer are the exceptions: the crash handler
-// writes what they hold, and exit flushes them.
+// What was printed before a test starts is written out then: a live log
+// shows which test runs, and the output of processes a body starts comes
+// after its RUN line. A worker's own stream (unordered runs) is written
+// out before a test that follows a slow one, before every test of a
+// repeated run (whose rounds follow one another), and at least every
+// `worker_batch` tests: its lines interleave with other workers' in whole
+// lines, and tests of microseconds do not each cost a write that the
+// workers contend for in the kernel. The crash handler and exit write what
+// it holds.
+constexpr unsigned worker_batch = 16;
+thread_local unsigned tests_since_publish = 0;
+thread_local bool last_test_slow = true;
+
 void publish() {
-    if (worker_output() != nullptr) return;
-    FILE *stream = report_stream();
-    if (stream != stdout || !stdout_buffered()) fflush(stream);
+    if (worker_output() == nullptr) {
+        fflush(report_stream());
+        return;
+    }
+    if (repeat != 1 || last_test_slow || ++tests_since_publish >= worker_batch) {
+        publish_worker_output();
+        tests_since_publish = 0;
+    }
 }
 
 // The lines written once or more per test are put together by hand, which
@@ -327,6 +341,7 @@ void Console::exception(const ExceptionEscaped &e) {
 
 void Console::test_ended(const TestEnded &e) {
     const Duration d = duration_since(e.start, e.end);
+    last_test_slow = diff_timespec_nanoseconds(e.end, e.start) >= 1000 * 1000;
     const bool failed = e.failed != 0;
     const Colour verdict = failed ? Colour::fail : Colour::pass;
     if (failed) {

@@ -64,6 +64,4 @@ bool buffer_stdout() {
     return stdout_has_large_buffer;
 }
 
-bool stdout_buffered() { return stdout_has_large_buffer; }
-
 }  // namespace test_t

@@ -9,12 +9,9 @@ namespace test_t {
 // the program check standard output.
 void guard_std_descriptors();
 // Standard output that is not a terminal writes through a 64 KiB buffer:
-// a report of megabytes then costs the kernel a fraction of what writes of
-// the default 4 KiB do. True when it does.
+// a test's lines then leave in one write, not in pieces of the default
+// 4 KiB, which cost the kernel three times as much. True when it does.
 bool buffer_stdout();
-// Whether standard output was given the large buffer (it is then flushed
-// when the buffer fills, at exit and by the crash handler, not per test).
-bool stdout_buffered();
 // Says once on standard error that standard output could not be written.
 void note_stdout_error(int error);
 // Flushes standard output and tells whether a write to it has failed

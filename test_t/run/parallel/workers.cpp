@@ -124,6 +124,8 @@ Entry *take_next() {
 
 void test_done() {
     if (repeat == 1) return;
+    // The next round waits for this test: its lines come before that round's.
+    publish_worker_output();
     pthread_mutex_lock(&mut_current_test);
     if (--tests_under_way == 0) pthread_cond_broadcast(&round_ended);
     pthread_mutex_unlock(&mut_current_test);
