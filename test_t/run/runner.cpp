@@ -17,7 +17,10 @@
 
 namespace test_t {
 
-bool run_body(void (*body)(void)) {
+// The handler of a forced unwind (pthread_exit, cancellation) binds a
+// reference to an exception that has no C++ object: the null-reference
+// check of the undefined-behaviour sanitizer is kept out of this function.
+__attribute__((no_sanitize("null"))) bool run_body(void (*body)(void)) {
     if (survive::isolate && !survive::in_child) {
         bool passed = false;
         if (survive::run_isolated(body, passed)) return passed;

@@ -160,7 +160,16 @@ def check_outcomes(program):
     # Without -e, exit keeps the body's status; pthread_exit fails the test.
     r = run([program, "-u"], "exit3")
     check("exit3 without -e: status %s" % r.status, r.status == 3)
-    for options in ([], ["-p", "2"], ["--isolate"]):
+    check_thread_exit(program, ([], ["-p", "2"], ["--isolate"]))
+    # A run without an abnormal end is unchanged by the machinery.
+    r = run([program, "-u", "-e", "--isolate", "-p", "2", "-o"], "none")
+    check("none: status %s" % r.status, r.status == 1)
+    check("none: all tests ran", "3 tests ran on 2 threads" in r.stdout, r.stdout)
+
+
+def check_thread_exit(program, modes):
+    """pthread_exit in a body fails its test; under -p the run goes on."""
+    for options in modes:
         r = run([program, "-u", "-e"] + options, "pthread_exit")
         what = "pthread_exit %s" % options
         check("%s: status %s" % (what, r.status), r.status == 1)
@@ -170,10 +179,6 @@ def check_outcomes(program):
               or "===== FAIL 1 tests failed from %s" % LABEL in r.stdout, r.stdout)
         if options:
             check("%s: the run goes on" % what, "printed by the test after" in r.stdout, r.stdout)
-    # A run without an abnormal end is unchanged by the machinery.
-    r = run([program, "-u", "-e", "--isolate", "-p", "2", "-o"], "none")
-    check("none: status %s" % r.status, r.status == 1)
-    check("none: all tests ran", "3 tests ran on 2 threads" in r.stdout, r.stdout)
 
 
 def check_death(programs):
@@ -277,6 +282,8 @@ def main():
         check_outcomes(outcomes)
     elif part == "death":
         check_death([death_c, death_cpp])
+    elif part == "thread_exit":
+        check_thread_exit(outcomes, ([], ["-p", "2"]))
     elif part == "hooks":
         check_hooks(hooks)
     elif part == "fork_fails":
