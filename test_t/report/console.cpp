@@ -71,22 +71,26 @@ void put(const char *bytes, size_t size) {
 
 void put(const std::string &bytes) { put(bytes.data(), bytes.size()); }
 
-// What was printed before a test starts is written out then: a live log
-// shows which test runs, and the output of processes a body starts comes
-// after its RUN line. A worker's own stream (unordered runs) is written
-// out before a test that follows a slow one, before every test of a
-// repeated run (whose rounds follow one another), and at least every
+// What was printed before a test starts is written out then, on a
+// terminal or a pipe: a live log shows which test runs, and the output of
+// processes a body starts comes after its RUN line. Standard output that is
+// a regular file is written when its 64 KiB buffer fills (nobody reads it
+// line by line while it grows; writes of whole buffers cost the kernel a
+// third of a write per test). A worker's own stream (unordered runs) is
+// written out before a test that follows a slow one, before every test of
+// a repeated run (whose rounds follow one another), and at least every
 // `worker_batch` tests: its lines interleave with other workers' in whole
 // lines, and tests of microseconds do not each cost a write that the
 // workers contend for in the kernel. The crash handler and exit write what
-// it holds.
+// these buffers hold.
 constexpr unsigned worker_batch = 16;
 thread_local unsigned tests_since_publish = 0;
 thread_local bool last_test_slow = true;
 
 void publish() {
     if (worker_output() == nullptr) {
-        fflush(report_stream());
+        FILE *stream = report_stream();
+        if (stream != stdout || !stdout_to_file()) fflush(stream);
         return;
     }
     if (repeat != 1 || last_test_slow || ++tests_since_publish >= worker_batch) {

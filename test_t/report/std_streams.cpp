@@ -3,6 +3,7 @@
 #include "report/std_streams.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -53,12 +54,17 @@ bool stdout_failed() {
 
 namespace {
 bool stdout_has_large_buffer = false;
+bool stdout_is_regular_file = false;
 }  // namespace
+
+bool stdout_to_file() { return stdout_is_regular_file; }
 
 bool buffer_stdout() {
     static char buffer[64 * 1024];
     if (stdout_has_large_buffer) return true;
     if (isatty(STDOUT_FILENO)) return false;
+    struct stat st;
+    stdout_is_regular_file = fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
     // glibc writes out what the stream holds before it takes the new buffer.
     stdout_has_large_buffer = setvbuf(stdout, buffer, _IOFBF, sizeof buffer) == 0;
     return stdout_has_large_buffer;

@@ -12,6 +12,8 @@ void guard_std_descriptors();
 // a test's lines then leave in one write, not in pieces of the default
 // 4 KiB, which cost the kernel three times as much. True when it does.
 bool buffer_stdout();
+// Whether standard output is a regular file (known once buffer_stdout ran).
+bool stdout_to_file();
 // Says once on standard error that standard output could not be written.
 void note_stdout_error(int error);
 // Flushes standard output and tells whether a write to it has failed

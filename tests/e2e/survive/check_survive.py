@@ -161,10 +161,27 @@ def check_outcomes(program):
     r = run([program, "-u"], "exit3")
     check("exit3 without -e: status %s" % r.status, r.status == 3)
     check_thread_exit(program, ([], ["-p", "2"], ["--isolate"]))
+    check_file_output(program)
     # A run without an abnormal end is unchanged by the machinery.
     r = run([program, "-u", "-e", "--isolate", "-p", "2", "-o"], "none")
     check("none: status %s" % r.status, r.status == 1)
     check("none: all tests ran", "3 tests ran on 2 threads" in r.stdout, r.stdout)
+
+
+def check_file_output(program):
+    """Standard output to a regular file is written in large pieces, not per
+    test: a crash or an exit still leaves every line in the file."""
+    for outcome, word in (("segfault", "CRASH"), ("exit3", "EXIT"), ("abort", "CRASH")):
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "out.txt")
+            with open(path, "wb") as out:
+                env = dict(os.environ, OUTCOME=outcome)
+                subprocess.run([program, "-u"], stdout=out, stderr=subprocess.DEVNULL, cwd=work,
+                               env=env, timeout=60)
+            text = open(path, encoding="utf-8").read()
+        for expected in ("printed by the test before\n", "printed before the end\n",
+                         "===== %s %s" % (word, LABEL)):
+            check("%s to a file: %r kept" % (outcome, expected), expected in text, text)
 
 
 def check_thread_exit(program, modes):
