@@ -18,24 +18,7 @@ mode=$1
 source_dir=$2
 build_dir=$3
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/test_t_install.XXXXXX")
-cleanup() {
-    if [ "$1" -eq 0 ]; then rm -rf "$work"; else echo "files kept in $work" >&2; fi
-}
-trap 'cleanup $?' EXIT
-
-fail() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
-# Runs a command quietly, showing its output when it fails.
-run() {
-    local log="$work/last.log"
-    if ! "$@" >"$log" 2>&1; then
-        cat "$log" >&2
-        fail "$*"
-    fi
-}
+. "$(dirname "$0")/../script_helpers.sh" test_t_install
 
 configure_args=(-G "$GENERATOR" "-DCMAKE_C_COMPILER=$CC" "-DCMAKE_CXX_COMPILER=$CXX")
 if [ -n "${BUILD_TYPE:-}" ]; then

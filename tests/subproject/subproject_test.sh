@@ -11,23 +11,7 @@ set -euo pipefail
 mode=$1
 source_dir=$2
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/test_t_subproject.XXXXXX")
-cleanup() {
-    if [ "$1" -eq 0 ]; then rm -rf "$work"; else echo "files kept in $work" >&2; fi
-}
-trap 'cleanup $?' EXIT
-
-fail() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
-run() {
-    local log="$work/last.log"
-    if ! "$@" >"$log" 2>&1; then
-        cat "$log" >&2
-        fail "$*"
-    fi
-}
+. "$(dirname "$0")/../script_helpers.sh" test_t_subproject
 
 build=$work/build
 echo "== configure the parent ($mode)"

@@ -1,0 +1,21 @@
+# Shared by the shell tests: a scratch folder kept only when the test fails,
+# fail, and run (quiet unless the command fails). Source it with the name of
+# the scratch folder: . script_helpers.sh <name>
+work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+cleanup() {
+    if [ "$1" -eq 0 ]; then rm -rf "$work"; else echo "files kept in $work" >&2; fi
+}
+trap 'cleanup $?' EXIT
+
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+# Runs a command quietly, showing its output when it fails.
+run() {
+    local log="$work/last.log"
+    if ! "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        fail "$*"
+    fi
+}
