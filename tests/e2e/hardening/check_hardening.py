@@ -176,35 +176,49 @@ def planted_logs(program):
     if probe.returncode != 0:
         print("setarch -R is not allowed here: case skipped")
         return
-    with tempfile.TemporaryDirectory() as cwd:
-        status, first, _, files = run(setarch + [program, "-p", "2", "-o", "-u"], directory=cwd)
-        expect_equal("first run: exit status", 0, status)
-        names = sorted(n for n in files if n.startswith("log_"))
-        expect_equal("first run: logs", 3, len(names))
-        victim = os.path.join(cwd, "victim")
-        with open(victim, "w") as f:
-            f.write("precious\n")
-        for i, name in enumerate(names):
-            os.remove(os.path.join(cwd, name))
-            if i % 2 == 0:
-                os.symlink(victim, os.path.join(cwd, name))
-            else:
-                os.link(victim, os.path.join(cwd, name))
-        status, second, err, _ = run(setarch + [program, "-p", "2", "-o", "-u"], directory=cwd)
-        expect_equal("second run: exit status", 0, status)
-        with open(victim) as f:
-            expect_equal("the planted links' target", "precious\n", f.read())
-        if not expect("second run met the planted names", "cannot open log file" in err):
-            return
-        for name in names:
-            reason = ("Too many levels of symbolic links" if os.path.islink(os.path.join(cwd, name))
-                      else "not a regular file of one link")
-            expect("second run: %s refused (%s)" % (name, reason),
-                   "test_t: cannot open log file '%s': %s; its lines are kept in memory\n"
-                   % (name, reason) in err)
-        # The lines still reach standard output at their place.
-        for text in ("====== RUN ", "===== DONE ", "tests ran on 2 threads"):
-            expect_equal("second run: lines with %r" % text, first.count(text), second.count(text))
+    # Which thread starts first can still move a name on a loaded machine:
+    # the names of the run before are planted again, a few times at most.
+    for attempt in range(5):
+        with tempfile.TemporaryDirectory() as cwd:
+            if planted_run(setarch, program, cwd, last=attempt == 4):
+                return
+
+
+def planted_run(setarch, program, cwd, last):
+    """False when the second run did not meet the planted names."""
+    status, first, _, files = run(setarch + [program, "-p", "2", "-o", "-u"], directory=cwd)
+    expect_equal("first run: exit status", 0, status)
+    names = sorted(n for n in files if n.startswith("log_"))
+    expect_equal("first run: logs", 3, len(names))
+    victim = os.path.join(cwd, "victim")
+    with open(victim, "w") as f:
+        f.write("precious\n")
+    for i, name in enumerate(names):
+        os.remove(os.path.join(cwd, name))
+        if i % 2 == 0:
+            os.symlink(victim, os.path.join(cwd, name))
+        else:
+            os.link(victim, os.path.join(cwd, name))
+    status, second, err, _ = run(setarch + [program, "-p", "2", "-o", "-u"], directory=cwd)
+    expect_equal("second run: exit status", 0, status)
+    with open(victim) as f:
+        expect_equal("the planted links' target", "precious\n", f.read())
+    met = all("cannot open log file '%s'" % name in err for name in names)
+    if not met and not last:
+        return False
+    if not expect("second run met the planted names", met):
+        return True
+    for name in names:
+        reason = ("Too many levels of symbolic links" if os.path.islink(os.path.join(cwd, name))
+                  else "not a regular file of one link")
+        expect("second run: %s refused (%s)" % (name, reason),
+               "test_t: cannot open log file '%s': %s; its lines are kept in memory\n"
+               % (name, reason) in err)
+    # The lines still reach standard output at their place.
+    for text in ("====== RUN ", "===== DONE ", "tests ran on 2 threads"):
+        expect_equal("second run: lines with %r" % text, first.count(text), second.count(text))
+    return True
+
 
 CASES = {f.__name__: f for f in (whole_lines, bar_width, closed_descriptors, full_stdout,
                                  broken_pipe, planted_logs)}
