@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/label.h"
 #include "core/number.h"
 #include "run/parallel/state.h"
 #include "test_t_api.h"
@@ -17,16 +18,13 @@ namespace {
 // several files, whose declarations each count from 0; or a file that
 // used __COUNTER__ before its tests) is written anew with the position.
 char *label_at(const char *label, uint64_t position) {
-    static const char separator[] = "): test N\xC2\xB0 ";
     const size_t size = strlen(label);
     const int64_t number = extract_num__f(label);
     if (number >= 0 && static_cast<uint64_t>(number) == position) return strdup(label);
     if (strncmp(label, "TEST(", 5) != 0 || size == 0 || label[size - 1] != '|') return strdup(label);
-    const char *last = nullptr;
-    for (const char *at = strstr(label, separator); at != nullptr; at = strstr(at + 1, separator))
-        last = at;
+    const char *last = test_t::last_label_separator(label);
     if (last == nullptr) return strdup(label);
-    std::string text(label, static_cast<size_t>(last - label) + sizeof separator - 1);
+    std::string text(label, static_cast<size_t>(last - label) + test_t::label_separator_size);
     text += std::to_string(position);
     text += '|';
     return strdup(text.c_str());

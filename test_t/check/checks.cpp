@@ -53,11 +53,9 @@ uint64_t &failed_counter(Entry &entry) {
 }
 
 uint64_t failed_checks_of_running_test() {
-    if (parallel_run_active.load(std::memory_order_acquire)) {
-        const Entry *entry = running_entry;
-        return entry != nullptr ? entry->checks_failed : 0;
-    }
-    return count_fail_local;
+    Entry *entry = running_entry;
+    if (entry != nullptr) return failed_counter(*entry);
+    return parallel_run_active.load(std::memory_order_acquire) ? 0 : count_fail_local;
 }
 
 }  // namespace test_t

@@ -84,17 +84,7 @@ bool compare_form(bool passed, V first, V second, char *(*to_text)(V), const cha
 void test_t_print_report(const char *format, ...) {
     va_list args;
     va_start(args, format);
-    char small[512];
-    va_list copy;
-    va_copy(copy, args);
-    const int size = vsnprintf(small, sizeof small, format, copy);
-    va_end(copy);
-    if (size >= 0 && static_cast<size_t>(size) < sizeof small) {
-        test_t::emit_text(small, static_cast<size_t>(size));
-    } else if (size > 0) {
-        const std::string text = test_t::format_text(format, args);
-        test_t::emit_text(text.data(), text.size());
-    }
+    test_t::use_formatted(format, args, test_t::emit_text);
     va_end(args);
 }
 

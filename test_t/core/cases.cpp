@@ -9,6 +9,8 @@
 
 #include "check/counting.h"
 #include "core/cases.h"
+
+#include "core/label.h"
 #include "core/run_table.h"
 
 namespace test_t {
@@ -56,7 +58,7 @@ void test_t_append_table(void (*func)(void), const char *name, const char *array
     for (size_t row = 0; row < rows; ++row) {
         // The number is rewritten to the position by append_func.
         const std::string label =
-            std::string("TEST(") + name + "[" + std::to_string(row) + "]): test N\xC2\xB0 0|";
+            std::string("TEST(") + name + "[" + std::to_string(row) + "]" + label_separator + "0|";
         case_rows->push_back(CaseRow{static_cast<size_t>(count_tests), row, array});
         append_func(func, label.c_str());
     }

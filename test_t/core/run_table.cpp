@@ -4,6 +4,7 @@
 
 #include "core/cases.h"
 #include "core/filter.h"
+#include "core/label.h"
 #include "core/options.h"
 #include "core/run_control.h"
 
@@ -24,11 +25,8 @@ bool stale = false;
 
 // "TEST(" name "): test N° n|": the name is what stands between.
 std::string name_in_label(const char *label) {
-    static const char separator[] = "): test N\xC2\xB0 ";
     const char *begin = label + (strncmp(label, "TEST(", 5) == 0 ? 5 : 0);
-    const char *last = nullptr;
-    for (const char *at = strstr(begin, separator); at != nullptr; at = strstr(at + 1, separator))
-        last = at;  // a name may itself hold the separator: take the last
+    const char *last = last_label_separator(begin);
     return last != nullptr ? std::string(begin, last) : std::string(label);
 }
 

@@ -199,19 +199,10 @@ void write_line(const char *plain, size_t size, Colour colour, Paint paint) {
 }
 
 void write_linef(Colour colour, Paint paint, const char *format, ...) {
-    char small[512];
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int size = vsnprintf(small, sizeof small, format, copy);
-    va_end(copy);
-    if (size >= 0 && static_cast<size_t>(size) < sizeof small) {
-        write_line(small, static_cast<size_t>(size), colour, paint);
-    } else if (size > 0) {
-        const std::string text = format_text(format, args);
-        write_line(text.data(), text.size(), colour, paint);
-    }
+    use_formatted(format, args,
+                  [&](const char *text, size_t size) { write_line(text, size, colour, paint); });
     va_end(args);
 }
 

@@ -34,6 +34,22 @@ std::string *captured_lines();
 
 // The text that vprintf would print.
 std::string format_text(const char *format, va_list args);
+// Hands the text that vprintf would print to use(data, size): formatted on
+// the stack when it is short, the usual case of a report line.
+template <typename Use>
+void use_formatted(const char *format, va_list args, Use use) {
+    char small[512];
+    va_list copy;
+    va_copy(copy, args);
+    const int size = vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (size >= 0 && static_cast<size_t>(size) < sizeof small) {
+        use(small, static_cast<size_t>(size));
+    } else if (size > 0) {
+        const std::string text = format_text(format, args);
+        use(text.data(), text.size());
+    }
+}
 
 struct Duration {
     char text[64];           // the value and its unit: "0.031000 ms", "12 ns"

@@ -67,8 +67,6 @@ struct Reader {
     }
 };
 
-uint64_t &pass_counter(Entry &entry) { return passed_counter(entry); }
-uint64_t &fail_counter(Entry &entry) { return failed_counter(entry); }
 
 // The result record of a child goes into a file in memory that each
 // thread keeps for its children: one write in the child and one read in
@@ -105,16 +103,16 @@ bool open_result_file() {
     // Each line reaches the parent as it is written: a child killed for
     // its time loses nothing it printed.
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    const uint64_t passed_before = pass_counter(entry);
-    const uint64_t failed_before = fail_counter(entry);
+    const uint64_t passed_before = passed_counter(entry);
+    const uint64_t failed_before = failed_counter(entry);
     const bool passed = run_body(body);
     fflush(stdout);
     std::string record(magic, sizeof magic);
     put_u64(record, serial);
     put_u64(record, 0);  // the record's size, set below
     put_u64(record, passed ? 1 : 0);
-    put_u64(record, pass_counter(entry) - passed_before);
-    put_u64(record, fail_counter(entry) - failed_before);
+    put_u64(record, passed_counter(entry) - passed_before);
+    put_u64(record, failed_counter(entry) - failed_before);
     put_u64(record, entry.skipped ? 1 : 0);
     put_u64(record, entry.failures.size());
     for (const std::string &failure : entry.failures) put_text(record, failure);
@@ -339,8 +337,8 @@ bool run_isolated(void (*body)(void), bool &passed) {
         for (uint64_t k = 0; k < failures && reader.ok; ++k) messages.push_back(reader.text());
         const std::string captured = reader.text();
         if (reader.ok) {
-            pass_counter(*entry) += passes;
-            fail_counter(*entry) += fails;
+            passed_counter(*entry) += passes;
+            failed_counter(*entry) += fails;
             entry->skipped = entry->skipped || skipped;
             for (std::string &message : messages) entry->failures.push_back(std::move(message));
             if (sink != nullptr) sink->append(captured);
