@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace test_t {
+#include "core/run_table.h"
 
-struct Entry;
+namespace test_t {
 
 extern bool shuffle;         // --shuffle, --seed
 extern uint64_t seed;        // the order's seed once the command line is read
@@ -31,7 +31,7 @@ void settle_run_control();
 
 // The part of `order` (selected positions in list order) that this shard
 // runs, in run order; the entries left out are unselected.
-void arrange_run_order(std::vector<size_t> &order, std::vector<Entry> &entries);
+void arrange_run_order(std::vector<size_t> &order, EntryTable &entries);
 
 // The rounds: the runners announce each and count what ran.
 struct Rounds {

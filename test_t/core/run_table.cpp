@@ -1,12 +1,18 @@
 #include "core/run_table.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "core/cases.h"
 #include "core/filter.h"
 #include "core/label.h"
 #include "core/options.h"
 #include "core/run_control.h"
+#include "survive/survive.h"
 
 namespace test_t {
 
@@ -15,8 +21,13 @@ bool keep_failures = false;
 
 namespace {
 
+size_t page_rounded(size_t bytes) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
 // Heap-held so that the table needs no constructor before main.
-std::vector<Entry> *entries = nullptr;
+EntryTable *entries = nullptr;
 std::vector<size_t> *order = nullptr;
 uint64_t selected = 0;
 uint64_t disabled = 0;
@@ -30,7 +41,44 @@ std::string name_in_label(const char *label) {
     return last != nullptr ? std::string(begin, last) : std::string(label);
 }
 
+// Whether the table's pages are kept out of forked children.
+bool kept_from_children = false;
+
+// The pages of the table, marked when a child is forked per test.
+void keep_out_of_children() {
+    kept_from_children = survive::isolate && entries->capacity() != 0;
+    if (!kept_from_children) return;
+    const size_t bytes = page_rounded(entries->capacity() * sizeof(Entry));
+    if (madvise(entries->data(), bytes, MADV_DONTFORK) != 0) kept_from_children = false;
+}
+
 }  // namespace
+
+template <class T>
+T *TablePages<T>::allocate(size_t count) {
+    void *pages = mmap(nullptr, page_rounded(count * sizeof(T)), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<T *>(pages);
+}
+
+template <class T>
+void TablePages<T>::deallocate(T *pages, size_t count) {
+    munmap(pages, page_rounded(count * sizeof(T)));
+}
+
+template struct TablePages<Entry>;
+
+Entry *entry_for_child(Entry *entry) {
+    if (!kept_from_children || entry == nullptr || entries == nullptr) return entry;
+    const Entry *begin = entries->data();
+    if (entry < begin || entry >= begin + entries->capacity()) return entry;
+    // The copy lives on the heap, which the child shares.
+    thread_local std::unique_ptr<Entry> copy;
+    if (copy == nullptr) copy.reset(new Entry);
+    *copy = *entry;
+    return copy.get();
+}
 
 static bool table_current() { return entries != nullptr && !stale && entries->size() == count_tests; }
 
@@ -40,7 +88,7 @@ void build_run_table() {
     const bool filtering = filter_active();
     stale = false;
     if (entries == nullptr) {
-        entries = new std::vector<Entry>;
+        entries = new EntryTable;
         order = new std::vector<size_t>;
     }
     entries->clear();
@@ -75,6 +123,7 @@ void build_run_table() {
     // The shard and the shuffle.
     arrange_run_order(*order, *entries);
     selected = order->size();
+    keep_out_of_children();
 }
 
 void invalidate_run_table() { stale = true; }

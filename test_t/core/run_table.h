@@ -45,6 +45,26 @@ struct alignas(64) Entry {
     std::string error;  // how an isolated run of it ended abnormally ("SIGSEGV (...)"), or empty
 };
 
+// The table's memory: pages of its own. A fork copies the page tables of
+// every page the program has written, and the table of a large suite is
+// most of its memory, so a run that forks a child per test (--isolate)
+// keeps these pages out of the children: a child counts into a copy of its
+// one entry (entry_for_child).
+template <class T>
+struct TablePages {
+    using value_type = T;
+    TablePages() = default;
+    template <class U>
+    TablePages(const TablePages<U> &) {}
+    T *allocate(size_t count);
+    void deallocate(T *pages, size_t count);
+    template <class U>
+    bool operator==(const TablePages<U> &) const { return true; }
+    template <class U>
+    bool operator!=(const TablePages<U> &) const { return false; }
+};
+using EntryTable = std::vector<Entry, TablePages<Entry>>;
+
 // Builds the table when it is missing or the run list has grown since;
 // the filter of the command line decides `selected`.
 void build_run_table();
@@ -71,6 +91,11 @@ extern thread_local Entry *running_entry;
 // The running entry when `label` is its label, else null: the report
 // functions that take a label keep working for labels of their own.
 Entry *running_entry_for(const char *label);
+
+// The entry that a child about to be forked counts into: `entry` itself,
+// or, when the table stays out of children, a copy of it owned by the
+// calling thread. Called in the parent, just before the fork.
+Entry *entry_for_child(Entry *entry);
 
 // Whether entries keep their failure messages (a reporter that lists
 // them, such as JUnit, turns this on).

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "check/forms.h"
+#include "core/run_table.h"
 #include "report/console.h"
 #include "survive/survive.h"
 #include "test_t_api.h"
@@ -62,6 +63,7 @@ extern "C" int test_t_death_fork(void) {
         fork_error = errno;
         return -1;
     }
+    test_t::Entry *const child_entry = test_t::entry_for_child(test_t::running_entry);
     const pid_t pid = fork();
     if (pid < 0) {
         fork_error = errno;
@@ -71,6 +73,7 @@ extern "C" int test_t_death_fork(void) {
     }
     if (pid == 0) {
         test_t::survive::in_child = true;
+        test_t::running_entry = child_entry;
         test_t::survive::reset_child_signals();
         test_t::capture_lines(nullptr);
         dup2(err[1], STDERR_FILENO);

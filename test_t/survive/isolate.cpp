@@ -10,6 +10,8 @@
 #include <signal.h>
 #include <stdio_ext.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,12 +36,6 @@ namespace survive {
 namespace {
 
 constexpr char magic[4] = {'T', 'T', 'R', '1'};
-
-void put_u64(std::string &out, uint64_t value) { out.append(reinterpret_cast<const char *>(&value), 8); }
-void put_text(std::string &out, const std::string &text) {
-    put_u64(out, text.size());
-    out += text;
-}
 
 struct Reader {
     const std::string &in;
@@ -88,9 +84,57 @@ bool open_result_file() {
     return result_file.fd >= 0;
 }
 
+// The record goes out in one pwritev from pieces the child already has:
+// no allocation in the child, whose every first write to a page of the
+// parent's costs a copy of that page.
+class RecordWriter {
+  public:
+    void add(const void *data, size_t size) {
+        if (count_ == max_pieces) flush();
+        pieces_[count_++] = iovec{const_cast<void *>(data), size};
+        size_ += size;
+    }
+    // A number kept by the writer until the record is out.
+    void add_u64(uint64_t value) {
+        if (numbers_used_ == max_numbers) flush();
+        numbers_[numbers_used_] = value;
+        add(&numbers_[numbers_used_++], 8);
+    }
+    uint64_t size() const { return size_; }
+    void flush() {
+        size_t first = 0;
+        while (first < count_) {
+            const ssize_t n = pwritev(result_file.fd, pieces_ + first,
+                                      static_cast<int>(count_ - first), static_cast<off_t>(at_));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) _exit(126);
+            at_ += static_cast<uint64_t>(n);
+            size_t done = static_cast<size_t>(n);
+            while (first < count_ && done >= pieces_[first].iov_len) done -= pieces_[first++].iov_len;
+            if (first < count_) {
+                pieces_[first].iov_base = static_cast<char *>(pieces_[first].iov_base) + done;
+                pieces_[first].iov_len -= done;
+            }
+        }
+        count_ = 0;
+        numbers_used_ = 0;
+    }
+
+  private:
+    static constexpr size_t max_pieces = 64;
+    static constexpr size_t max_numbers = 32;
+    iovec pieces_[max_pieces];
+    size_t count_ = 0;
+    uint64_t numbers_[max_numbers];
+    size_t numbers_used_ = 0;
+    uint64_t size_ = 0;  // of all pieces added
+    uint64_t at_ = 0;    // of the file, written so far
+};
+
 [[noreturn]] void run_child(void (*body)(void), Entry &entry, int out, int err, uint64_t serial,
                             size_t captured_from) {
     in_child = true;
+    running_entry = &entry;
     reset_child_signals();
     // A group of its own, so that what the body starts goes with it.
     setpgid(0, 0);
@@ -107,53 +151,58 @@ bool open_result_file() {
     const uint64_t failed_before = failed_counter(entry);
     const bool passed = run_body(body);
     fflush(stdout);
-    std::string record(magic, sizeof magic);
-    put_u64(record, serial);
-    put_u64(record, 0);  // the record's size, set below
-    put_u64(record, passed ? 1 : 0);
-    put_u64(record, passed_counter(entry) - passed_before);
-    put_u64(record, failed_counter(entry) - failed_before);
-    put_u64(record, entry.skipped ? 1 : 0);
-    put_u64(record, entry.failures.size());
-    for (const std::string &failure : entry.failures) put_text(record, failure);
     const std::string *sink = captured_lines();
-    put_text(record, sink != nullptr && sink->size() >= captured_from ? sink->substr(captured_from)
-                                                                      : std::string());
-    record.append(magic, sizeof magic);
-    const uint64_t size = record.size();
-    memcpy(&record[sizeof magic + 8], &size, 8);
-    size_t done = 0;
-    while (done < record.size()) {
-        const ssize_t n = pwrite(result_file.fd, record.data() + done, record.size() - done,
-                                 static_cast<off_t>(done));
-        if (n > 0) done += static_cast<size_t>(n);
-        else if (n < 0 && errno == EINTR) continue;
-        else _exit(126);
+    const bool has_captured = sink != nullptr && sink->size() >= captured_from;
+    const uint64_t captured_size = has_captured ? sink->size() - captured_from : 0;
+    // The record's size comes first, so it is added up before.
+    uint64_t size = 2 * sizeof magic + 7 * 8 + 8 + captured_size;
+    for (const std::string &failure : entry.failures) size += 8 + failure.size();
+    RecordWriter record;
+    record.add(magic, sizeof magic);
+    record.add_u64(serial);
+    record.add_u64(size);
+    record.add_u64(passed ? 1 : 0);
+    record.add_u64(passed_counter(entry) - passed_before);
+    record.add_u64(failed_counter(entry) - failed_before);
+    record.add_u64(entry.skipped ? 1 : 0);
+    record.add_u64(entry.failures.size());
+    for (const std::string &failure : entry.failures) {
+        record.add_u64(failure.size());
+        record.add(failure.data(), failure.size());
     }
+    record.add_u64(captured_size);
+    if (captured_size != 0) record.add(sink->data() + captured_from, captured_size);
+    record.add(magic, sizeof magic);
+    record.flush();
     _exit(0);
 }
 
-// The record of the child of test `serial`, or empty.
-std::string read_record(uint64_t serial) {
-    std::string record;
-    char head[sizeof magic + 16];
-    if (pread(result_file.fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) return {};
-    uint64_t got = 0, size = 0;
-    memcpy(&got, head + sizeof magic, 8);
-    memcpy(&size, head + sizeof magic + 8, 8);
-    if (memcmp(head, magic, sizeof magic) != 0 || got != serial || size < 2 * sizeof magic + 16 ||
-        size > (uint64_t(1) << 40))
-        return {};
-    record.resize(size);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = pread(result_file.fd, &record[done], size - done, static_cast<off_t>(done));
-        if (n > 0) done += static_cast<size_t>(n);
-        else if (n < 0 && errno == EINTR) continue;
-        else return {};
+// The record of the child of test `serial` in `record`; false when there
+// is none. A small record takes one read.
+bool read_record(uint64_t serial, std::string &record) {
+    char first[1024];
+    const ssize_t got = pread(result_file.fd, first, sizeof first, 0);
+    constexpr size_t head = sizeof magic + 16;
+    if (got < static_cast<ssize_t>(head)) return false;
+    uint64_t number = 0, size = 0;
+    memcpy(&number, first + sizeof magic, 8);
+    memcpy(&size, first + sizeof magic + 8, 8);
+    if (memcmp(first, magic, sizeof magic) != 0 || number != serial ||
+        size < 2 * sizeof magic + 16 || size > (uint64_t(1) << 40))
+        return false;
+    record.assign(first, static_cast<size_t>(got) < size ? static_cast<size_t>(got) : size);
+    if (record.size() < size) {
+        size_t done = record.size();
+        record.resize(size);
+        while (done < size) {
+            const ssize_t n =
+                pread(result_file.fd, &record[done], size - done, static_cast<off_t>(done));
+            if (n > 0) done += static_cast<size_t>(n);
+            else if (n < 0 && errno == EINTR) continue;
+            else return false;
+        }
     }
-    if (memcmp(record.data() + size - sizeof magic, magic, sizeof magic) != 0) return {};
-    return record;
+    return memcmp(record.data() + size - sizeof magic, magic, sizeof magic) == 0;
 }
 
 int64_t clock_ms() {
@@ -188,32 +237,119 @@ struct Relay {
     }
 };
 
-// One read of what poll found there; false once the writers are gone.
-bool drain_once(int fd, Relay &relay) {
+// The pipes that bring a child's standard output and error back, kept by
+// each thread for all its children: their read ends do not block, and the
+// end of a child is seen by its pidfd, not by the end of its pipes (which
+// a grandchild, or the child of another worker, may hold open).
+struct ChildPipes {
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    ~ChildPipes() {
+        for (int fd : {out[0], out[1], err[0], err[1]})
+            if (fd >= 0) close(fd);
+    }
+};
+thread_local ChildPipes child_pipes;
+
+bool open_child_pipes() {
+    if (child_pipes.out[0] >= 0) return true;
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return false;
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return false;
+    }
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    fcntl(err[0], F_SETFL, O_NONBLOCK);
+    child_pipes.out[0] = out[0];
+    child_pipes.out[1] = out[1];
+    child_pipes.err[0] = err[0];
+    child_pipes.err[1] = err[1];
+    return true;
+}
+
+// Everything the pipe holds now.
+void drain(int fd, Relay &relay) {
     char buffer[65536];
     for (;;) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n > 0) {
             relay.add(buffer, static_cast<size_t>(n));
-            return true;
+            if (static_cast<size_t>(n) < sizeof buffer) return;
+            continue;
         }
-        if (n == 0) return false;
-        if (errno != EINTR) return false;
-    }
-}
-
-// What is left in a pipe once the child is gone; a grandchild's later
-// lines are not waited for.
-void drain_left(int fd, Relay &relay) {
-    for (;;) {
-        struct pollfd polled{fd, POLLIN, 0};
-        if (poll(&polled, 1, 0) <= 0 || !drain_once(fd, relay)) return;
+        if (n < 0 && errno == EINTR) continue;
+        return;  // empty (EAGAIN), or closed
     }
 }
 
 void cannot_isolate(const Entry &entry, const char *what) {
     fprintf(stderr, "test_t: cannot start a process for %s: %s: %s; it runs in this process\n",
             entry.node->label, what, strerror(errno));
+}
+
+// How the child ended: its wait status, and whether its time ran out.
+struct ChildEnd {
+    int status = 0;
+    bool timed_out = false;
+};
+
+// Relays the child's lines while it runs and reaps it, killing its group
+// when it runs past --timeout (SIGTERM, then SIGKILL after a grace period).
+ChildEnd wait_for_child(pid_t pid, Relay (&relays)[2]) {
+    ChildEnd end;
+    // Without a pidfd (an old kernel), the child is looked at every
+    // millisecond.
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    const int64_t limit_ms =
+        timeout_seconds > 0 ? static_cast<int64_t>(timeout_seconds * 1000 + 0.5) : -1;
+    int64_t deadline = limit_ms >= 0 ? clock_ms() + (limit_ms > 0 ? limit_ms : 1) : -1;
+    int stage = 0;  // 1: SIGTERM sent, 2: SIGKILL sent
+    bool reaped = false;
+    const int pipes[2] = {child_pipes.out[0], child_pipes.err[0]};
+    while (!reaped) {
+        // The pidfd comes first: poll looks at the descriptors in order, so
+        // once it says the child has ended, the pipes it looks at after
+        // hold everything the child wrote.
+        struct pollfd polled[3] = {{pidfd, POLLIN, 0}, {pipes[0], POLLIN, 0}, {pipes[1], POLLIN, 0}};
+        int wait_ms = pidfd >= 0 ? -1 : 1;
+        if (deadline >= 0) {
+            const int64_t left = deadline - clock_ms();
+            const int until = left > 0 ? static_cast<int>(left) : 0;
+            if (wait_ms < 0 || until < wait_ms) wait_ms = until;
+        }
+        const int ready = poll(pidfd >= 0 ? polled : polled + 1, pidfd >= 0 ? 3 : 2, wait_ms);
+        if (ready < 0 && errno != EINTR) break;
+        for (int k = 0; k < 2 && ready > 0; ++k)
+            if (polled[k + 1].revents != 0) drain(pipes[k], relays[k]);
+        if (deadline >= 0 && clock_ms() >= deadline) {
+            if (stage == 0) {
+                end.timed_out = true;
+                kill(-pid, SIGTERM);
+                stage = 1;
+                deadline = clock_ms() + 200;  // the grace period
+            } else {
+                kill(-pid, SIGKILL);
+                stage = 2;
+                deadline = -1;
+            }
+        }
+        if (pidfd < 0 || polled[0].revents != 0) {
+            const pid_t done = waitpid(pid, &end.status, WNOHANG);
+            if (done == pid) reaped = true;
+            else if (done < 0 && errno != EINTR) break;
+        }
+    }
+    // Without a pidfd, what the child wrote just before its end.
+    if (pidfd < 0)
+        for (int k = 0; k < 2; ++k) drain(pipes[k], relays[k]);
+    while (!reaped) {
+        if (waitpid(pid, &end.status, 0) == pid) reaped = true;
+        else if (errno != EINTR) break;
+    }
+    if (pidfd >= 0) close(pidfd);
+    return end;
 }
 
 }  // namespace
@@ -226,106 +362,34 @@ bool run_isolated(void (*body)(void), bool &passed) {
         cannot_isolate(*entry, "memfd_create");
         return false;
     }
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0) {
+    if (!open_child_pipes()) {
         cannot_isolate(*entry, "pipe");
-        return false;
-    }
-    if (pipe2(err, O_CLOEXEC) != 0) {
-        cannot_isolate(*entry, "pipe");
-        close(out[0]);
-        close(out[1]);
         return false;
     }
     std::string *sink = captured_lines();
     const size_t captured_from = sink != nullptr ? sink->size() : 0;
     const uint64_t serial = ++result_file.serial;
+    Entry *const child_entry = entry_for_child(entry);
     const pid_t pid = fork();
     if (pid < 0) {
         cannot_isolate(*entry, "fork");
-        for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
         return false;
     }
     if (pid == 0) {
-        run_child(body, *entry, out[1], err[1], serial, captured_from);
+        run_child(body, *child_entry, child_pipes.out[1], child_pipes.err[1], serial,
+                  captured_from);
     }
-    setpgid(pid, pid);
     note_child(pid);
-    close(out[1]);
-    close(err[1]);
-
     Relay relays[2] = {{stream, {}}, {stderr, {}}};
-    const int64_t limit_ms =
-        timeout_seconds > 0 ? static_cast<int64_t>(timeout_seconds * 1000 + 0.5) : -1;
-    int64_t deadline = limit_ms >= 0 ? clock_ms() + (limit_ms > 0 ? limit_ms : 1) : -1;
-    int stage = 0;  // 1: SIGTERM sent, 2: SIGKILL sent
-    bool timed_out = false, reaped = false;
-    int status = 0;
-    int fds[2] = {out[0], err[0]};
-    while (!reaped) {
-        if (fds[0] < 0 && fds[1] < 0 && deadline < 0) {
-            // Both pipes are closed and no time limit runs: just wait.
-            if (waitpid(pid, &status, 0) == pid) reaped = true;
-            else if (errno != EINTR) break;
-            continue;
-        }
-        struct pollfd polled[2];
-        int which[2];
-        nfds_t count = 0;
-        for (int k = 0; k < 2; ++k)
-            if (fds[k] >= 0) {
-                which[count] = k;
-                polled[count++] = pollfd{fds[k], POLLIN, 0};
-            }
-        // A grandchild may hold the pipes open: look at the child now and then.
-        int wait_ms = 50;
-        if (deadline >= 0) {
-            const int64_t left = deadline - clock_ms();
-            if (left < wait_ms) wait_ms = left > 0 ? static_cast<int>(left) : 0;
-        }
-        const int ready = poll(polled, count, wait_ms);
-        if (ready < 0 && errno != EINTR) break;
-        bool closed = false;
-        for (nfds_t k = 0; k < count && ready > 0; ++k) {
-            if (polled[k].revents == 0) continue;
-            if (!drain_once(polled[k].fd, relays[which[k]])) {
-                fds[which[k]] = -1;
-                closed = true;
-            }
-        }
-        if (deadline >= 0 && clock_ms() >= deadline) {
-            if (stage == 0) {
-                timed_out = true;
-                kill(-pid, SIGTERM);
-                stage = 1;
-                deadline = clock_ms() + 200;  // the grace period
-            } else {
-                kill(-pid, SIGKILL);
-                stage = 2;
-                deadline = -1;
-            }
-        }
-        if (ready == 0 || closed || count == 0) {
-            const pid_t done = waitpid(pid, &status, WNOHANG);
-            if (done == pid) reaped = true;
-            else if (done < 0 && errno != EINTR) break;
-        }
-    }
-    for (int k = 0; k < 2; ++k)
-        if (fds[k] >= 0) drain_left(fds[k], relays[k]);
-    while (!reaped) {
-        if (waitpid(pid, &status, 0) == pid) reaped = true;
-        else if (errno != EINTR) break;
-    }
+    const ChildEnd end = wait_for_child(pid, relays);
     forget_child(pid);
     kill(-pid, SIGKILL);  // whatever the body left running in its group
-    close(out[0]);
-    close(err[0]);
     relays[0].finish();
     relays[1].finish();
 
-    if (!timed_out && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        const std::string record = read_record(serial);
+    std::string record;
+    if (!end.timed_out && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0 &&
+        read_record(serial, record)) {
         Reader reader{record};
         reader.at = sizeof magic + 16;
         passed = reader.u64() != 0;
@@ -348,7 +412,8 @@ bool run_isolated(void (*body)(void), bool &passed) {
     // The child ended before it handed its results over.
     char detail[160];
     const char *word = "EXIT";
-    if (timed_out) {
+    const int status = end.status;
+    if (end.timed_out) {
         word = "TIMEOUT";
         snprintf(detail, sizeof detail, "after %s s", timeout_text != nullptr ? timeout_text : "?");
         entry->error = std::string("timeout ") + detail;
