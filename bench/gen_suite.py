@@ -41,7 +41,23 @@ static long spin_cpu_ms(long ms) {
 """
 
 MAIN = """
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// --fork-loop N: N bare fork + waitpid of this very program, its tests
+// registered and none run: the floor of a process per test in it.
 int main(int argc, char **argv) {
+    if (argc == 3 && strcmp(argv[1], "--fork-loop") == 0) {
+        for (long i = atol(argv[2]); i > 0; --i) {
+            const pid_t pid = fork();
+            if (pid == 0) _exit(0);
+            int status;
+            waitpid(pid, &status, 0);
+        }
+        return 0;
+    }
     run_all_tests_args(argc, argv);
     return 0;
 }

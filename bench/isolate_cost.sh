@@ -1,12 +1,16 @@
 #!/bin/sh
-# The cost of --isolate against a bare fork + waitpid loop of a program
-# linked the same way and against Criterion's process per test, in one
-# hyperfine run. BUILD is the build directory (default: build); the bench
-# programs must be built (cmake --build BUILD --target bench_programs, and
-# --target bench_criterion when Criterion is installed).
+# The cost of --isolate against two floors, in one hyperfine run: a bare
+# fork + waitpid loop of a program linked the same way with no tests
+# (bench_fork_wait), and the same loop in the suite's own program, its
+# 20000 tests registered (bench_empty --fork-loop); and against Criterion's
+# process per test (1000 empty tests). BUILD is the build directory
+# (default: build); the bench programs must be built (cmake --build BUILD
+# --target bench_programs, and --target bench_criterion when Criterion is
+# installed).
 BUILD=${1:-build}
 B=$BUILD/bench
 set -- "$B/bench_fork_wait 20000" \
+  "$B/bench_empty --fork-loop 20000" \
   "$B/bench_empty -u" \
   "$B/bench_empty -u --isolate" \
   "$B/bench_empty -u -p 2" \

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "check/counting.h"
 #include "check/forms.h"
@@ -38,28 +39,30 @@ namespace {
 constexpr char magic[4] = {'T', 'T', 'R', '1'};
 
 struct Reader {
-    const std::string &in;
+    const char *in;
+    size_t size;
     size_t at = 0;
     bool ok = true;
     uint64_t u64() {
         uint64_t value = 0;
-        if (at + 8 > in.size()) {
+        if (at + 8 > size) {
             ok = false;
             return 0;
         }
-        memcpy(&value, in.data() + at, 8);
+        memcpy(&value, in + at, 8);
         at += 8;
         return value;
     }
-    std::string text() {
-        const uint64_t size = u64();
-        if (!ok || size > in.size() - at) {
+    // The next text, left where it is.
+    std::pair<const char *, size_t> text() {
+        const uint64_t length = u64();
+        if (!ok || length > size - at) {
             ok = false;
-            return {};
+            return {in, 0};
         }
-        std::string value = in.substr(at, size);
-        at += size;
-        return value;
+        const char *begin = in + at;
+        at += length;
+        return {begin, static_cast<size_t>(length)};
     }
 };
 
@@ -155,7 +158,7 @@ class RecordWriter {
     const bool has_captured = sink != nullptr && sink->size() >= captured_from;
     const uint64_t captured_size = has_captured ? sink->size() - captured_from : 0;
     // The record's size comes first, so it is added up before.
-    uint64_t size = 2 * sizeof magic + 7 * 8 + 8 + captured_size;
+    uint64_t size = 2 * sizeof magic + 8 * 8 + 8 + entry.skip_reason.size() + 8 + captured_size;
     for (const std::string &failure : entry.failures) size += 8 + failure.size();
     RecordWriter record;
     record.add(magic, sizeof magic);
@@ -165,6 +168,9 @@ class RecordWriter {
     record.add_u64(passed_counter(entry) - passed_before);
     record.add_u64(failed_counter(entry) - failed_before);
     record.add_u64(entry.skipped ? 1 : 0);
+    record.add_u64(entry.skip_test ? 1 : 0);
+    record.add_u64(entry.skip_reason.size());
+    record.add(entry.skip_reason.data(), entry.skip_reason.size());
     record.add_u64(entry.failures.size());
     for (const std::string &failure : entry.failures) {
         record.add_u64(failure.size());
@@ -177,32 +183,37 @@ class RecordWriter {
     _exit(0);
 }
 
-// The record of the child of test `serial` in `record`; false when there
-// is none. A small record takes one read.
-bool read_record(uint64_t serial, std::string &record) {
-    char first[1024];
-    const ssize_t got = pread(result_file.fd, first, sizeof first, 0);
+// The record of the child of test `serial`: in `small` when it fits (the
+// common case, one read and no allocation), else in `large`; empty when
+// there is none.
+std::pair<const char *, size_t> read_record(uint64_t serial, char (&small)[1024],
+                                            std::string &large) {
+    const std::pair<const char *, size_t> none{small, 0};
+    const ssize_t got = pread(result_file.fd, small, sizeof small, 0);
     constexpr size_t head = sizeof magic + 16;
-    if (got < static_cast<ssize_t>(head)) return false;
+    if (got < static_cast<ssize_t>(head)) return none;
     uint64_t number = 0, size = 0;
-    memcpy(&number, first + sizeof magic, 8);
-    memcpy(&size, first + sizeof magic + 8, 8);
-    if (memcmp(first, magic, sizeof magic) != 0 || number != serial ||
+    memcpy(&number, small + sizeof magic, 8);
+    memcpy(&size, small + sizeof magic + 8, 8);
+    if (memcmp(small, magic, sizeof magic) != 0 || number != serial ||
         size < 2 * sizeof magic + 16 || size > (uint64_t(1) << 40))
-        return false;
-    record.assign(first, static_cast<size_t>(got) < size ? static_cast<size_t>(got) : size);
-    if (record.size() < size) {
-        size_t done = record.size();
-        record.resize(size);
+        return none;
+    const char *record = small;
+    if (size > static_cast<uint64_t>(got)) {
+        large.assign(small, static_cast<size_t>(got));
+        size_t done = large.size();
+        large.resize(size);
         while (done < size) {
             const ssize_t n =
-                pread(result_file.fd, &record[done], size - done, static_cast<off_t>(done));
+                pread(result_file.fd, &large[done], size - done, static_cast<off_t>(done));
             if (n > 0) done += static_cast<size_t>(n);
             else if (n < 0 && errno == EINTR) continue;
-            else return false;
+            else return none;
         }
+        record = large.data();
     }
-    return memcmp(record.data() + size - sizeof magic, magic, sizeof magic) == 0;
+    if (memcmp(record + size - sizeof magic, magic, sizeof magic) != 0) return none;
+    return {record, static_cast<size_t>(size)};
 }
 
 int64_t clock_ms() {
@@ -387,25 +398,41 @@ bool run_isolated(void (*body)(void), bool &passed) {
     relays[0].finish();
     relays[1].finish();
 
-    std::string record;
-    if (!end.timed_out && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0 &&
-        read_record(serial, record)) {
-        Reader reader{record};
+    char small[1024];
+    std::string large;
+    const std::pair<const char *, size_t> record =
+        !end.timed_out && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0
+            ? read_record(serial, small, large)
+            : std::pair<const char *, size_t>{small, 0};
+    if (record.second != 0) {
+        Reader reader{record.first, record.second};
         reader.at = sizeof magic + 16;
         passed = reader.u64() != 0;
         const uint64_t passes = reader.u64();
         const uint64_t fails = reader.u64();
         const bool skipped = reader.u64() != 0;
+        const bool skip_test = reader.u64() != 0;
+        const std::pair<const char *, size_t> skip_reason = reader.text();
         const uint64_t failures = reader.u64();
-        std::vector<std::string> messages;
-        for (uint64_t k = 0; k < failures && reader.ok; ++k) messages.push_back(reader.text());
-        const std::string captured = reader.text();
+        // Read in full before anything is taken, so that a damaged record
+        // changes nothing.
+        const size_t messages_at = reader.at;
+        for (uint64_t k = 0; k < failures && reader.ok; ++k) reader.text();
+        const std::pair<const char *, size_t> captured = reader.text();
         if (reader.ok) {
             passed_counter(*entry) += passes;
             failed_counter(*entry) += fails;
             entry->skipped = entry->skipped || skipped;
-            for (std::string &message : messages) entry->failures.push_back(std::move(message));
-            if (sink != nullptr) sink->append(captured);
+            if (skip_test) {
+                entry->skip_test = true;
+                entry->skip_reason.assign(skip_reason.first, skip_reason.second);
+            }
+            reader.at = messages_at;
+            for (uint64_t k = 0; k < failures; ++k) {
+                const std::pair<const char *, size_t> message = reader.text();
+                entry->failures.emplace_back(message.first, message.second);
+            }
+            if (sink != nullptr) sink->append(captured.first, captured.second);
             return true;
         }
     }

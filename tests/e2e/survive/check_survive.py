@@ -1,11 +1,12 @@
 """Bodies that crash, hang or end the program, in each mode.
 
-Usage: check_survive.py PART OUTCOMES DEATH_C DEATH_CPP HOOKS FORK_FAILS
+Usage: check_survive.py PART OUTCOMES DEATH_C DEATH_CPP HOOKS FORK_FAILS [FIXTURES...]
 PART is outcomes (each ending in each mode), death (the death forms in C
 and C++), options (bad --timeout values), hooks (tests that swap a
 process-wide hook, in parallel under --isolate; the children's standard
-error) or fork_fails (fork fails, FORK_FAILS preloaded: the tests run in
-the process, saying so).
+error), fork_fails (fork fails, FORK_FAILS preloaded: the tests run in
+the process, saying so) or fixtures (the FIXTURES programs report the
+same with and without --isolate: verdicts, skips, counts, JUnit).
 """
 
 import os
@@ -293,9 +294,40 @@ def check_fork_fails(program, hooks, shim):
           r.stdout)
 
 
+def check_fixtures(programs):
+    """Programs of tests that pass, fail, skip (SKIP_TEST and the old SKIP)
+    and use fixtures and tables: an isolated run reports what a run in one
+    process reports, byte for byte but for durations, with the same status
+    and the same JUnit verdicts."""
+    strip = lambda out: re.sub(r"\([0-9.]+ ms( total)?\)", "(T)", out)
+    for program in programs:
+        name = os.path.basename(program)
+        plain = run([program, "-u", "-j", "report.xml"], "")
+        for options in (["--isolate"], ["--isolate", "-p", "2", "-o"]):
+            what = "%s %s" % (name, " ".join(options))
+            isolated = run([program, "-u", "-j", "report.xml"] + options, "")
+            check("%s: status %s, expected %s" % (what, isolated.status, plain.status),
+                  isolated.status == plain.status)
+            check("%s: the same JUnit verdicts" % what, isolated.junit == plain.junit,
+                  "%r\n%r" % (plain.junit, isolated.junit))
+            if "-p" in options:
+                # Which worker takes a test depends on timing: the run's
+                # totals and its failed list only.
+                totals = lambda out: sorted(re.findall(
+                    r"^(===== (?:PASS|SKIPPED|DISABLED|FAIL) \d+ tests(?:, listed below:)?"
+                    r"|===== FAIL TEST\(.*\|)$", out, re.M))
+                check("%s: the same totals" % what, totals(plain.stdout) == totals(isolated.stdout),
+                      "%r\n%r" % (totals(plain.stdout), totals(isolated.stdout)))
+            else:
+                check("%s: the same report" % what, strip(plain.stdout) == strip(isolated.stdout),
+                      plain.stdout + "\n----\n" + isolated.stdout)
+
+
 def main():
     part, outcomes, death_c, death_cpp, hooks, shim = sys.argv[1:7]
-    if part == "outcomes":
+    if part == "fixtures":
+        check_fixtures(sys.argv[7:])
+    elif part == "outcomes":
         check_outcomes(outcomes)
     elif part == "death":
         check_death([death_c, death_cpp])
