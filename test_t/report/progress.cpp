@@ -1,6 +1,7 @@
 // The progress bar of an ordered parallel run, redrawn on standard output
 // whenever the test at the cursor changes.
 #include <cxxabi.h>
+#include <pthread.h>
 
 #include <cstring>
 #include <ctime>
@@ -8,10 +9,30 @@
 #include <vector>
 
 #include "core/run_table.h"
+#include "report/progress.h"
 #include "run/parallel/state.h"
 #include "test_t_api.h"
 
 namespace {
+
+// The bar's pause between two looks at the cursor, cut short by
+// wake_progress.
+pthread_mutex_t pause_lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t pause_cond = PTHREAD_COND_INITIALIZER;
+bool wake_requested = false;
+
+void pause_bar(long nanoseconds) {
+    struct timespec until;
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_nsec += nanoseconds;
+    if (until.tv_nsec >= 1000000000L) {
+        until.tv_nsec -= 1000000000L;
+        ++until.tv_sec;
+    }
+    pthread_mutex_lock(&pause_lock);
+    if (!wake_requested) pthread_cond_clockwait(&pause_cond, &pause_lock, CLOCK_MONOTONIC, &until);
+    pthread_mutex_unlock(&pause_lock);
+}
 
 // The bar counts the selected tests in run order; it names the test at the
 // queue's cursor by its number.
@@ -64,7 +85,9 @@ void progress_test_(int) {
     int64_t rank = 0;
     int64_t b = 0;
     int64_t drawn = -1;
-    const struct timespec pause = {0, 2 * 1000 * 1000};
+    pthread_mutex_lock(&pause_lock);
+    wake_requested = false;
+    pthread_mutex_unlock(&pause_lock);
     for (;;) {
         const size_t cursor = test_t::queue_cursor.load(std::memory_order_acquire);
         const bool done = cursor >= order.size();
@@ -78,11 +101,22 @@ void progress_test_(int) {
         }
         if (done) break;
         // Look again shortly: the workers need the processors more than the bar.
-        nanosleep(&pause, nullptr);
+        pause_bar(2 * 1000 * 1000);
     }
     fputs("\n", stdout);
     fflush(stdout);
 }
+
+namespace test_t {
+
+void wake_progress() {
+    pthread_mutex_lock(&pause_lock);
+    wake_requested = true;
+    pthread_cond_signal(&pause_cond);
+    pthread_mutex_unlock(&pause_lock);
+}
+
+}  // namespace test_t
 
 void *run_progress_tests(void *) {
     // The run goes on without its bar rather than end in std::terminate.

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -18,11 +20,36 @@
 
 namespace test_t {
 
+LineBuffer::Chunk *LineBuffer::new_chunk(size_t capacity) {
+    const size_t bytes = offsetof(Chunk, data) + capacity;
+    void *memory = nullptr;
+    size_t mapped = 0;
+    if (capacity >= 64 * 1024) {
+        memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (memory == MAP_FAILED) memory = nullptr;
+        else mapped = bytes;
+    }
+    if (memory == nullptr) memory = malloc(bytes);
+    if (memory == nullptr) throw std::bad_alloc();
+    Chunk *chunk = new (memory) Chunk;
+    chunk->capacity = capacity;
+    chunk->mapped = mapped;
+    return chunk;
+}
+
+void LineBuffer::free_chunk(Chunk *chunk) {
+    if (chunk->mapped != 0)
+        munmap(chunk, chunk->mapped);
+    else
+        free(chunk);
+}
+
 LineBuffer::~LineBuffer() {
     Chunk *c = head_.load(std::memory_order_relaxed);
     while (c != nullptr) {
         Chunk *next = c->next.load(std::memory_order_relaxed);
-        free(c);
+        free_chunk(c);
         c = next;
     }
 }
@@ -37,13 +64,10 @@ void LineBuffer::append(const char *data, size_t size) {
             // The tail is full (or there is none yet): a new chunk, linked
             // only once it is set up so that a reader never sees a half one.
             const size_t capacity = tail_ == nullptr ? 4096
-                                    : tail_->capacity < 64 * 1024 ? tail_->capacity * 2
-                                                                  : tail_->capacity;
-            void *memory = malloc(offsetof(Chunk, data) + capacity);
-            if (memory == nullptr) throw std::bad_alloc();
-            Chunk *chunk = new (memory) Chunk;
+                                    : tail_->capacity < 1024 * 1024 ? tail_->capacity * 2
+                                                                    : tail_->capacity;
+            Chunk *chunk = new_chunk(capacity);
             chunk->start = size_;
-            chunk->capacity = capacity;
             if (tail_ == nullptr)
                 head_.store(chunk, std::memory_order_release);
             else
@@ -136,14 +160,16 @@ void flush_file(SlotLog &log, size_t to) {
 ssize_t write_slot(void *cookie, const char *data, size_t size) {
     SlotLog &log = *static_cast<SlotLog *>(cookie);
     log.kept.append(data, size);
-    if (log.kept.size() - log.file_done.load(std::memory_order_relaxed) >= file_piece)
+    if (!log.written_at_end &&
+        log.kept.size() - log.file_done.load(std::memory_order_relaxed) >= file_piece)
         flush_file(log, log.kept.size());
     return static_cast<ssize_t>(size);
 }
 
 int close_slot(void *cookie) {
     SlotLog &log = *static_cast<SlotLog *>(cookie);
-    if (log.fd < 0) return 0;
+    // A log written at the end is settled by the merge.
+    if (log.fd < 0 || log.written_at_end) return 0;
     flush_file(log, log.kept.size());
     if (close(log.fd) != 0 && !log.file_failed) say_file_failed(log, errno ? errno : EIO);
     log.fd = -1;
@@ -192,8 +218,9 @@ void append_to_slot_log(SlotLog &log, const char *data, size_t size) {
     write_slot(&log, data, size);
 }
 
-FILE *open_slot_log(SlotLog &log, const char *name) {
+FILE *open_slot_log(SlotLog &log, const char *name, bool written_at_end) {
     log.name = name;
+    log.written_at_end = written_at_end;
     const char *reason = nullptr;
     log.fd = stop_opening_logs.load() ? -1 : open_log_file(name, reason);
     if (stop_opening_logs.load()) {
@@ -220,6 +247,14 @@ void close_slot_log(SlotLog &log, FILE *stream) {
         close_slot(&log);
 }
 
+void settle_slot_log(SlotLog &log, bool kept_on_disk) {
+    if (log.fd < 0) return;
+    if (kept_on_disk) flush_file(log, log.kept.size());
+    if (close(log.fd) != 0 && kept_on_disk && !log.file_failed)
+        say_file_failed(log, errno ? errno : EIO);
+    log.fd = -1;
+}
+
 void finish_slot_log_abnormally(SlotLog &log, const char *tail, size_t tail_size) {
     if (log.fd < 0 || log.file_failed) return;
     const size_t to = log.kept.published();
@@ -236,7 +271,7 @@ struct WorkerOutput {
     std::string pending;  // the start of a line not yet ended
     // The stream's buffer: written out when full, at the worker's end, at
     // exit, and by the crash handler; each write of whole lines.
-    char buffer[32 * 1024];
+    char buffer[128 * 1024];
 };
 
 thread_local FILE *worker_stream = nullptr;
@@ -266,6 +301,11 @@ ShortWriters short_writers[short_writer_slots];
 std::atomic<unsigned> next_short_writer{0};
 thread_local int short_writer = -1;
 std::atomic<bool> long_line_out{false};
+// The longest piece that reaches the descriptor in one write(2), whole
+// beside the other workers' writes: PIPE_BUF for a pipe or a terminal; any
+// size for a regular file, whose writes the kernel makes one at a time
+// (the file's lock and its offset's). Set when the workers start sharing.
+std::atomic<size_t> whole_write_limit{PIPE_BUF};
 pthread_mutex_t long_line_lock = PTHREAD_MUTEX_INITIALIZER;
 
 inline void cpu_relax() {
@@ -309,7 +349,7 @@ void end_long_write() {
 }
 
 void write_out(const char *data, size_t size) {
-    const bool alone = size > PIPE_BUF;
+    const bool alone = size > whole_write_limit.load(std::memory_order_relaxed);
     std::atomic<int> *mine = nullptr;
     if (alone)
         begin_long_write();
@@ -335,6 +375,11 @@ void write_out(const char *data, size_t size) {
 // Pieces within PIPE_BUF, cut after a newline; a line longer than that
 // is a piece of its own.
 void write_lines(const char *p, size_t left) {
+    if (left == 0) return;
+    if (left <= whole_write_limit.load(std::memory_order_relaxed)) {
+        write_out(p, left);
+        return;
+    }
     while (left > 0) {
         size_t piece = left;
         if (piece > PIPE_BUF) {
@@ -391,6 +436,9 @@ ssize_t write_shared(void *cookie, const char *data, size_t size) {
 void start_sharing() {
     pthread_mutex_lock(&sharing_lock);
     if (sharing++ == 0) {
+        struct stat st;
+        const bool regular = fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+        whole_write_limit.store(regular ? SIZE_MAX : PIPE_BUF);
         if (shared_stdout == nullptr) {
             cookie_io_functions_t io{};
             io.write = write_shared;  // never closed, so no close function

@@ -30,14 +30,19 @@ public:
     void visit(size_t from, size_t to, Out out) const;
 
 private:
-    // Chunks grow from 4 KiB to 64 KiB, so that a slot that writes little
-    // holds little.
+    // Chunks grow from 4 KiB to 1 MiB, so that a slot that writes little
+    // holds little. From 64 KiB on, a chunk is mapped with its pages
+    // already in place: one system call instead of a page fault for every
+    // 4 KiB of the report.
     struct Chunk {
         std::atomic<Chunk *> next{nullptr};
         size_t start;     // the offset of data[0] in the buffer
         size_t capacity;
+        size_t mapped;    // the size of its mapping, or 0 when on the heap
         char data[1];     // capacity bytes
     };
+    static Chunk *new_chunk(size_t capacity);
+    static void free_chunk(Chunk *chunk);
     std::atomic<Chunk *> head_{nullptr};
     Chunk *tail_ = nullptr;
     size_t size_ = 0;  // bytes appended
@@ -61,6 +66,10 @@ struct SlotLog {
     int fd = -1;                       // the named log file, or -1
     bool file_failed = false;          // a write to the file failed; it is incomplete
     bool created = false;              // the file exists on disk (for -r)
+    // The file is written at the end, and only if the run keeps it: a run
+    // that removes its logs (-r) writes their lines to standard output
+    // only, once, instead of to the file first.
+    bool written_at_end = false;
     LineBuffer kept;                   // every byte written to the stream
     std::atomic<size_t> file_done{0};  // the bytes of `kept` written to the file
 };
@@ -70,8 +79,9 @@ struct SlotLog {
 // link, is refused. Says on standard error when the file cannot be opened
 // or is refused, and then keeps the lines in memory only. The stream is
 // unbuffered: each line goes into `kept` at once, so that a crash handler
-// finds it there.
-FILE *open_slot_log(SlotLog &log, const char *name);
+// finds it there. With `written_at_end`, the file is written only by
+// settle_slot_log or an abnormal end.
+FILE *open_slot_log(SlotLog &log, const char *name, bool written_at_end = false);
 // What a write to the slot's stream does, without the stream: the report's
 // own lines take this way.
 void append_to_slot_log(SlotLog &log, const char *data, size_t size);
@@ -80,6 +90,9 @@ extern std::atomic<bool> stop_opening_logs;
 // Flushes and closes the stream, reporting a file that was not written in
 // full. `stream` must come from open_slot_log.
 void close_slot_log(SlotLog &log, FILE *stream);
+// Once the run knows whether it keeps its logs: a log written at the end
+// gets its lines when kept; its file is closed either way.
+void settle_slot_log(SlotLog &log, bool kept_on_disk);
 // Writes to the log file, with write(2) only, what `kept` has published
 // beyond what the file holds, then `tail` (a line of the caller's) after
 // it. For the paths that end the program abnormally.

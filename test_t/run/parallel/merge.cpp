@@ -50,6 +50,8 @@ bool merge_and_save_logs(int64_t n) {
                     strerror(error ? error : errno));
     }
     if (!save_complete) report_undelivered = true;
+    const bool removing = removelog && save_complete;
+    for (int64_t i = 0; i <= n; ++i) settle_slot_log(slot_logs[i], !removing);
     if (removelog) {
         if (!save_complete) {
             fprintf(stderr, "test_t: the logs are kept, since the save file is incomplete\n");

@@ -19,7 +19,7 @@ void head_parallel_run(struct timespec *start, int64_t slot) {
     const long id = static_cast<long>(pthread_self());
     snprintf(log_name_file_thrd[slot], test_t::log_name_size, "log_thread_%ld_id_%ld",
              static_cast<long>(slot), id);
-    f_ou_th[slot] = test_t::open_slot_log(test_t::slot_logs[slot], log_name_file_thrd[slot]);
+    f_ou_th[slot] = test_t::open_slot_log(test_t::slot_logs[slot], log_name_file_thrd[slot], removelog);
     *start = test_t::now();
     test_t::emit_thread_started(test_t::ThreadStarted{slot, id});
 }

@@ -9,6 +9,7 @@
 #include "core/run_control.h"
 #include "core/run_table.h"
 #include "report/console.h"
+#include "report/progress.h"
 #include "report/slot_log.h"
 #include "run/parallel/merge.h"
 #include "run/parallel/state.h"
@@ -144,7 +145,7 @@ void init_parallel_test_(void) {
     const int64_t n = parallel_nb;
     snprintf(log_name_file_thrd[n], test_t::log_name_size, "log_principal_thread_%ld_id_%ld",
              static_cast<long>(n), static_cast<long>(pthread_self()));
-    f_ou_th[n] = test_t::open_slot_log(test_t::slot_logs[n], log_name_file_thrd[n]);
+    f_ou_th[n] = test_t::open_slot_log(test_t::slot_logs[n], log_name_file_thrd[n], removelog);
     test_t::record_identity(n);
     test_t::set_cursor(0);
     for (pthread_mutex_t *mutex : test_t::all_mutexes) pthread_mutex_init(mutex, nullptr);
@@ -241,7 +242,10 @@ void run_all_tests_parallel(int64_t workers) {
         test_t::current_slot = own;
     }
     for (int64_t i = 0; i < started; ++i) pthread_join(threads[i], nullptr);
-    if (bar_started) pthread_join(bar, nullptr);
+    if (bar_started) {
+        test_t::wake_progress();
+        pthread_join(bar, nullptr);
+    }
 
     stat_end_all_parallel_run(test_t::tests_in_summary(test_t::count_selected()), start);
     final_parallel_test_();

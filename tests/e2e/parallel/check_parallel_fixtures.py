@@ -28,19 +28,25 @@ class Result:
         self.files = files  # name -> text, or None for a directory
 
 
-def run(argv, setup=None, env=None, preexec=None, timeout=60):
+def run(argv, setup=None, env=None, preexec=None, timeout=60, stdout_to_file=False):
     """Runs argv in a new directory; setup(directory) prepares it, and
-    preexec runs in the child, in that directory, before the program."""
-    with tempfile.TemporaryDirectory() as directory:
+    preexec runs in the child, in that directory, before the program.
+    With stdout_to_file, standard output is a regular file (beside the
+    directory), as in CI, rather than a pipe."""
+    with tempfile.TemporaryDirectory() as directory, tempfile.TemporaryFile() as out_file:
         if setup is not None:
             setup(directory)
         try:
-            completed = subprocess.run(argv, cwd=directory, env=env, stdout=subprocess.PIPE,
+            completed = subprocess.run(argv, cwd=directory, env=env,
+                                       stdout=out_file if stdout_to_file else subprocess.PIPE,
                                        stderr=subprocess.PIPE, timeout=timeout,
                                        preexec_fn=preexec)
             status, stdout, stderr = completed.returncode, completed.stdout, completed.stderr
         except subprocess.TimeoutExpired as expired:
             status, stdout, stderr = None, expired.stdout, expired.stderr
+        if stdout_to_file:
+            out_file.seek(0)
+            stdout = out_file.read()
         files = {}
         for name in os.listdir(directory):
             path = os.path.join(directory, name)
@@ -103,11 +109,14 @@ def mixed_tests(source_dir):
 def mixed(check, source_dir, program):
     tests = mixed_tests(source_dir)
     # One worker runs every test, so it must go on after each exception.
-    for options in (["-p", "1", "-o", "-u"], ["-p", "3", "-o"], ["-p", "3", "-u", "-t", "s"],
-                    ["-p", "2", "-r"]):
+    # Standard output a regular file: the workers write their lines in
+    # large pieces there, ordered or not, and a test's lines stay together.
+    for options, to_file in ((["-p", "1", "-o", "-u"], False), (["-p", "3", "-o"], False),
+                             (["-p", "3", "-u", "-t", "s"], False), (["-p", "2", "-r"], False),
+                             (["-p", "3", "-r"], True), (["-p", "3", "-o", "-r"], True)):
         argv = [program] + options
-        result = run(argv)
-        check_ok(check, " ".join(options), result)
+        result = run(argv, stdout_to_file=to_file)
+        check_ok(check, " ".join(options) + (" > file" if to_file else ""), result)
         found = check_parallel(check, tests, argv, result)
         if "-r" in options:
             check.equal("%s: files left" % " ".join(options), "", " ".join(sorted(result.files)))
@@ -416,7 +425,36 @@ def invalid_values(check, source_dir, program):
                     m.usage_text(program, invalid=True), result.stdout)
 
 
-CASES = {f.__name__: f for f in (mixed, removed_cwd, save_is_directory, save_file_full,
+# ---- many lines, in pieces far beyond a pipe's atomic write ----
+
+def bulk(check, source_dir, program):
+    """40 tests of 150 lines each, some longer than PIPE_BUF, on 3 workers
+    that share standard output (a regular file, then a pipe): every line
+    arrives whole, once, and in its test's order."""
+    expected = {}
+    for test in range(40):
+        for k in range(150):
+            length = 4000 + 160 * (k % 26) if k % 25 == 24 else 20 + (k * 37) % 200
+            expected.setdefault(test, []).append("bulk %d line %d %s" % (test, k, "x" * length))
+    for options, to_file in ((["-p", "3", "-u", "-r"], True), (["-p", "3", "-u", "-r"], False)):
+        what = " ".join(options) + (" > file" if to_file else " | pipe")
+        result = run([program] + options, stdout_to_file=to_file)
+        check_ok(check, what, result)
+        seen = {}
+        for line in result.stdout.splitlines():
+            if line.startswith("bulk "):
+                test = int(line.split()[1])
+                seen.setdefault(test, []).append(line)
+            else:
+                check.true("%s: a line that is neither a bulk line nor the report's: %.80r"
+                           % (what, line), "bulk" not in line or line.startswith("="))
+        for test in range(40):
+            check.true("%s: test %d's lines whole and in order" % (what, test),
+                       seen.get(test) == expected[test])
+        check.equal("%s: files left" % what, "", " ".join(sorted(result.files)))
+
+
+CASES = {f.__name__: f for f in (mixed, bulk, removed_cwd, save_is_directory, save_file_full,
                                  file_size_limit,
                                  foreign_thread, no_test, bar_width, then_sequential,
                                  threads_not_started, invalid_values, exit_in_body)}
