@@ -81,8 +81,9 @@ void put(const std::string &bytes) { put(bytes.data(), bytes.size()); }
 // a repeated run (whose rounds follow one another), and at least every
 // `worker_batch` tests: its lines interleave with other workers' in whole
 // lines, and tests of microseconds do not each cost a write that the
-// workers contend for in the kernel. The crash handler and exit write what
-// these buffers hold.
+// workers contend for in the kernel. To a regular file, as in a sequential
+// run, a worker's stream is written when its buffer fills. The crash
+// handler and exit write what these buffers hold.
 constexpr unsigned worker_batch = 16;
 thread_local unsigned tests_since_publish = 0;
 thread_local bool last_test_slow = true;
@@ -93,7 +94,8 @@ void publish() {
         if (stream != stdout || !stdout_to_file()) fflush(stream);
         return;
     }
-    if (repeat != 1 || last_test_slow || ++tests_since_publish >= worker_batch) {
+    if (repeat != 1 ||
+        (!stdout_to_file() && (last_test_slow || ++tests_since_publish >= worker_batch))) {
         publish_worker_output();
         tests_since_publish = 0;
     }
