@@ -38,6 +38,8 @@ endfunction()
 test_t_bench_suite(bench_checks OFF checks 1000 100)
 test_t_bench_suite(bench_spin ON spin 40 50)
 test_t_bench_suite(bench_empty OFF empty 20000)
+# As many empty tests as Criterion's suite beside it.
+test_t_bench_suite(bench_empty_1000 OFF empty 1000)
 # The failed list: as many failing tests as passing ones.
 test_t_bench_suite(bench_passing OFF passing 40000)
 test_t_bench_suite(bench_failing OFF failing 40000)

@@ -1,17 +1,41 @@
 // The run list, the test numbers and the identity lookup.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/label.h"
 #include "core/number.h"
+#include "core/run_list.h"
 #include "run/parallel/state.h"
+#include "survive/survive.h"
 #include "test_t_api.h"
 
 func_node *f_beging = nullptr;
 uint64_t count_tests = 0;
 
 namespace {
+
+// The run list's pages: a chain of mappings, from 64 KiB doubling up to
+// 1 MiB, each filled from its start. Plain pointers, set up by the first
+// registration before main.
+struct ListPage {
+    ListPage *next;
+    size_t size;  // of the mapping
+    size_t used;  // bytes given out, this header included
+};
+ListPage *list_pages = nullptr;
+
+char *copy_text(const char *text, size_t size) {
+    char *copy = static_cast<char *>(test_t::run_list_memory(size + 1));
+    if (copy == nullptr) return nullptr;
+    memcpy(copy, text, size);
+    copy[size] = '\0';
+    return copy;
+}
 
 // A test's number is its position in the run list. A label of the TEST
 // form whose number is not the position (a program whose tests stand in
@@ -20,22 +44,76 @@ namespace {
 char *label_at(const char *label, uint64_t position) {
     const size_t size = strlen(label);
     const int64_t number = extract_num__f(label);
-    if (number >= 0 && static_cast<uint64_t>(number) == position) return strdup(label);
-    if (strncmp(label, "TEST(", 5) != 0 || size == 0 || label[size - 1] != '|') return strdup(label);
+    if (number >= 0 && static_cast<uint64_t>(number) == position) return copy_text(label, size);
+    if (strncmp(label, "TEST(", 5) != 0 || size == 0 || label[size - 1] != '|')
+        return copy_text(label, size);
     const char *last = test_t::last_label_separator(label);
-    if (last == nullptr) return strdup(label);
+    if (last == nullptr) return copy_text(label, size);
     std::string text(label, static_cast<size_t>(last - label) + test_t::label_separator_size);
     text += std::to_string(position);
     text += '|';
-    return strdup(text.c_str());
+    return copy_text(text.data(), text.size());
+}
+
+void release_run_list_pages() {
+    while (list_pages != nullptr) {
+        ListPage *next = list_pages->next;
+        munmap(list_pages, list_pages->size);
+        list_pages = next;
+    }
 }
 
 }  // namespace
 
+namespace test_t {
+
+void *run_list_memory(size_t size) {
+    constexpr size_t align = alignof(std::max_align_t);
+    size = (size + align - 1) / align * align;
+    constexpr size_t head = (sizeof(ListPage) + align - 1) / align * align;
+    if (list_pages == nullptr || list_pages->used + size > list_pages->size) {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        size_t bytes = list_pages == nullptr ? 64 * 1024
+                       : list_pages->size < 1024 * 1024 ? list_pages->size * 2
+                                                        : list_pages->size;
+        if (bytes < head + size) bytes = (head + size + page - 1) / page * page;
+        void *memory =
+            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) return nullptr;
+        ListPage *fresh = static_cast<ListPage *>(memory);
+        fresh->next = list_pages;
+        fresh->size = bytes;
+        fresh->used = head;
+        list_pages = fresh;
+    }
+    void *memory = reinterpret_cast<char *>(list_pages) + list_pages->used;
+    list_pages->used += size;
+    return memory;
+}
+
+bool in_run_list_pages(const void *memory) {
+    const char *at = static_cast<const char *>(memory);
+    for (const ListPage *p = list_pages; p != nullptr; p = p->next) {
+        const char *begin = reinterpret_cast<const char *>(p);
+        if (at >= begin && at < begin + p->size) return true;
+    }
+    return false;
+}
+
+bool keep_run_list_out_of_children() {
+    for (ListPage *p = list_pages; p != nullptr; p = p->next)
+        if (madvise(p, p->size, MADV_DONTFORK) != 0) return false;
+    return true;
+}
+
+}  // namespace test_t
+
 void append_func(void (*func)(void), const char *label) {
     static func_node *f_static = nullptr;
-    func_node *node = static_cast<func_node *>(malloc(sizeof(func_node)));
+    func_node *node = static_cast<func_node *>(test_t::run_list_memory(sizeof(func_node)));
+    if (node == nullptr) node = static_cast<func_node *>(malloc(sizeof(func_node)));
     node->label = label_at(label, count_tests);
+    if (node->label == nullptr) node->label = strdup(label);
     node->func = func;
     node->next = nullptr;
     if (f_beging == nullptr) {
@@ -69,8 +147,9 @@ void clear_all_func(func_node **head) {
     func_node *node = *head;
     while (node != nullptr) {
         func_node *next = node->next;
-        free(node->label);
-        free(node);
+        // What the list's own pages hold goes with them, at exit.
+        if (!test_t::in_run_list_pages(node->label)) free(node->label);
+        if (!test_t::in_run_list_pages(node)) free(node);
         node = next;
     }
 }
@@ -79,9 +158,13 @@ void purge_tests(void) {
     // A body that ends the program during a parallel run leaves workers
     // that may still read the list: the process ends without releasing it.
     if (test_t::parallel_run_active.load(std::memory_order_acquire)) return;
+    // A child of an isolated test that calls exit has no list: it is the
+    // parent's.
+    if (test_t::survive::in_child) return;
     func_node *head = f_beging;
     clear_all_func(&head);
     f_beging = nullptr;
+    release_run_list_pages();
 }
 
 int64_t id_of_thread_executed(void) {

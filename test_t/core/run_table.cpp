@@ -12,6 +12,7 @@
 #include "core/label.h"
 #include "core/options.h"
 #include "core/run_control.h"
+#include "core/run_list.h"
 #include "survive/survive.h"
 
 namespace test_t {
@@ -41,15 +42,19 @@ std::string name_in_label(const char *label) {
     return last != nullptr ? std::string(begin, last) : std::string(label);
 }
 
-// Whether the table's pages are kept out of forked children.
+// Whether the table's pages, and the run list's, are kept out of forked
+// children.
 bool kept_from_children = false;
 
-// The pages of the table, marked when a child is forked per test.
+// The pages of the table and of the run list, marked when a child is
+// forked per test.
 void keep_out_of_children() {
-    kept_from_children = survive::isolate && entries->capacity() != 0;
-    if (!kept_from_children) return;
-    const size_t bytes = page_rounded(entries->capacity() * sizeof(Entry));
-    if (madvise(entries->data(), bytes, MADV_DONTFORK) != 0) kept_from_children = false;
+    if (!survive::isolate) return;
+    // Marked or not (madvise may fail), from now on a child gets copies.
+    if (entries->capacity() != 0)
+        madvise(entries->data(), page_rounded(entries->capacity() * sizeof(Entry)), MADV_DONTFORK);
+    if (!kept_from_children) keep_run_list_out_of_children();
+    kept_from_children = true;
 }
 
 }  // namespace
@@ -73,11 +78,22 @@ Entry *entry_for_child(Entry *entry) {
     if (!kept_from_children || entry == nullptr || entries == nullptr) return entry;
     const Entry *begin = entries->data();
     if (entry < begin || entry >= begin + entries->capacity()) return entry;
-    // The copy lives on the heap, which the child shares.
-    thread_local std::unique_ptr<Entry> copy;
-    if (copy == nullptr) copy.reset(new Entry);
-    *copy = *entry;
-    return copy.get();
+    // The copies of the entry, its node and its label live on the heap,
+    // which the child shares.
+    struct ChildCopy {
+        Entry entry;
+        func_node node;
+        std::string label;
+    };
+    thread_local std::unique_ptr<ChildCopy> copy;
+    if (copy == nullptr) copy.reset(new ChildCopy);
+    copy->entry = *entry;
+    copy->label = entry->node->label;
+    copy->node = *entry->node;
+    copy->node.label = &copy->label[0];
+    copy->node.next = nullptr;
+    copy->entry.node = &copy->node;
+    return &copy->entry;
 }
 
 static bool table_current() { return entries != nullptr && !stale && entries->size() == count_tests; }

@@ -467,11 +467,12 @@ void disarm() {
 }
 
 void reset_child_signals() {
-    armed.store(false);
+    // The handlers stay: in a child (in_child) they die by the signal's
+    // default action at once, which spares a system call per signal in
+    // every child. Only the ignored SIGXFSZ, which an exec would keep, goes.
     struct sigaction dfl{};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
-    for (int signal : handled_signals) sigaction(signal, &dfl, nullptr);
     sigaction(SIGXFSZ, &dfl, nullptr);
 }
 

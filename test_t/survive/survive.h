@@ -49,7 +49,8 @@ bool run_isolated(void (*body)(void), bool &passed);
 void note_child(int pid);
 void forget_child(int pid);
 
-// In a new child: the handled signals back to their default action.
+// In a new child, once in_child is set: the handled signals end it by
+// their default action, SIGXFSZ is no longer ignored.
 void reset_child_signals();
 
 }  // namespace survive

@@ -1,0 +1,23 @@
+// Where the run list's nodes and labels live: pages of their own rather
+// than the heap, so that a run that forks a child per test can keep them
+// out of the children (a fork copies the page tables of every page the
+// program has written, and a large suite's list is most of the heap).
+#ifndef TEST_T_CORE_RUN_LIST_H
+#define TEST_T_CORE_RUN_LIST_H
+
+#include <cstddef>
+
+namespace test_t {
+
+// `size` bytes for a node or a label, released with the list at exit;
+// null when no memory is left.
+void *run_list_memory(size_t size);
+// Whether `memory` came from run_list_memory (else it is the heap's).
+bool in_run_list_pages(const void *memory);
+// Marks the pages so that forked children do not get them; false when
+// they could not be marked.
+bool keep_run_list_out_of_children();
+
+}  // namespace test_t
+
+#endif
