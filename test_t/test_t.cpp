@@ -58,6 +58,7 @@ char *label_at(const char *label, uint64_t position) {
 void release_run_list_pages() {
     while (list_pages != nullptr) {
         ListPage *next = list_pages->next;
+        test_t::unwatch_pages(list_pages, list_pages->size);
         munmap(list_pages, list_pages->size);
         list_pages = next;
     }
@@ -80,6 +81,7 @@ void *run_list_memory(size_t size) {
         void *memory =
             mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED) return nullptr;
+        test_t::watch_pages(memory, bytes);
         ListPage *fresh = static_cast<ListPage *>(memory);
         fresh->next = list_pages;
         fresh->size = bytes;

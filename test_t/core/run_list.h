@@ -18,6 +18,19 @@ bool in_run_list_pages(const void *memory);
 // they could not be marked.
 bool keep_run_list_out_of_children();
 
+// Pages the framework maps itself that hold pointers to the heap: a leak
+// checker (the address sanitizer's), when the program has one, is told to
+// look in them as it looks in the heap, or it would take what they point
+// to for leaked.
+extern "C" void __lsan_register_root_region(const void *begin, size_t size) __attribute__((weak));
+extern "C" void __lsan_unregister_root_region(const void *begin, size_t size) __attribute__((weak));
+inline void watch_pages(const void *begin, size_t size) {
+    if (__lsan_register_root_region != nullptr) __lsan_register_root_region(begin, size);
+}
+inline void unwatch_pages(const void *begin, size_t size) {
+    if (__lsan_unregister_root_region != nullptr) __lsan_unregister_root_region(begin, size);
+}
+
 }  // namespace test_t
 
 #endif

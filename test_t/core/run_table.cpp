@@ -61,15 +61,18 @@ void keep_out_of_children() {
 
 template <class T>
 T *TablePages<T>::allocate(size_t count) {
-    void *pages = mmap(nullptr, page_rounded(count * sizeof(T)), PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const size_t bytes = page_rounded(count * sizeof(T));
+    void *pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED) throw std::bad_alloc();
+    watch_pages(pages, bytes);  // an entry's strings are on the heap
     return static_cast<T *>(pages);
 }
 
 template <class T>
 void TablePages<T>::deallocate(T *pages, size_t count) {
-    munmap(pages, page_rounded(count * sizeof(T)));
+    const size_t bytes = page_rounded(count * sizeof(T));
+    unwatch_pages(pages, bytes);
+    munmap(pages, bytes);
 }
 
 template struct TablePages<Entry>;
