@@ -279,7 +279,7 @@ void settle_run_control() {
     if (shard_count != 0 || shuffle) invalidate_run_table();
 }
 
-void arrange_run_order(std::vector<size_t> &order, EntryTable &entries) {
+void arrange_run_order(RunOrder &order, EntryTable &entries) {
     if (shard_count > 1) {
         size_t kept = 0;
         for (size_t k = 0; k < order.size(); ++k) {

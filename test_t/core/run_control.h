@@ -31,7 +31,7 @@ void settle_run_control();
 
 // The part of `order` (selected positions in list order) that this shard
 // runs, in run order; the entries left out are unselected.
-void arrange_run_order(std::vector<size_t> &order, EntryTable &entries);
+void arrange_run_order(RunOrder &order, EntryTable &entries);
 
 // The rounds: the runners announce each and count what ran.
 struct Rounds {

@@ -29,7 +29,7 @@ size_t page_rounded(size_t bytes) {
 
 // Heap-held so that the table needs no constructor before main.
 EntryTable *entries = nullptr;
-std::vector<size_t> *order = nullptr;
+RunOrder *order = nullptr;
 uint64_t selected = 0;
 uint64_t disabled = 0;
 uint64_t filter_selected = 0;
@@ -53,6 +53,8 @@ void keep_out_of_children() {
     // Marked or not (madvise may fail), from now on a child gets copies.
     if (entries->capacity() != 0)
         madvise(entries->data(), page_rounded(entries->capacity() * sizeof(Entry)), MADV_DONTFORK);
+    if (order->capacity() != 0)
+        madvise(order->data(), page_rounded(order->capacity() * sizeof(size_t)), MADV_DONTFORK);
     if (!kept_from_children) keep_run_list_out_of_children();
     kept_from_children = true;
 }
@@ -76,6 +78,7 @@ void TablePages<T>::deallocate(T *pages, size_t count) {
 }
 
 template struct TablePages<Entry>;
+template struct TablePages<size_t>;
 
 Entry *entry_for_child(Entry *entry) {
     if (!kept_from_children || entry == nullptr || entries == nullptr) return entry;
@@ -108,7 +111,7 @@ void build_run_table() {
     stale = false;
     if (entries == nullptr) {
         entries = new EntryTable;
-        order = new std::vector<size_t>;
+        order = new RunOrder;
     }
     entries->clear();
     entries->reserve(static_cast<size_t>(count_tests));
@@ -166,7 +169,7 @@ uint64_t count_filter_selected() {
     return filter_selected;
 }
 
-const std::vector<size_t> &run_order() {
+const RunOrder &run_order() {
     if (!table_current()) build_run_table();
     return *order;
 }

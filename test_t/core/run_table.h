@@ -64,6 +64,8 @@ struct TablePages {
     bool operator!=(const TablePages<U> &) const { return false; }
 };
 using EntryTable = std::vector<Entry, TablePages<Entry>>;
+// The run order: positions in the table, in the order a run takes them.
+using RunOrder = std::vector<size_t, TablePages<size_t>>;
 
 // Builds the table when it is missing or the run list has grown since;
 // the filter of the command line decides `selected`.
@@ -79,7 +81,7 @@ uint64_t count_disabled();
 // The tests that the filter selects, before sharding.
 uint64_t count_filter_selected();
 // The selected entries' positions, in the order a run takes them.
-const std::vector<size_t> &run_order();
+const RunOrder &run_order();
 // The entry of a node, looked up at `hint` first.
 Entry *entry_of(const func_node *node, size_t hint = 0);
 // The position of a node in the run list, or table_size() when it is none.

@@ -43,7 +43,7 @@ struct Selection {
 
 Selection selection() {
     Selection s;
-    const std::vector<size_t> &order = test_t::run_order();
+    const test_t::RunOrder &order = test_t::run_order();
     s.selected = order.size();
     if (!order.empty()) s.highest = static_cast<int64_t>(test_t::entry_at(order.back()).number);
     return s;
@@ -81,7 +81,7 @@ void draw(const Selection &s, int64_t rank, int64_t b) {
 void progress_test_(int) {
     const Selection s = selection();
     if (s.selected == 0) return;  // nothing to show, and nothing to divide by
-    const std::vector<size_t> &order = test_t::run_order();
+    const test_t::RunOrder &order = test_t::run_order();
     int64_t rank = 0;
     int64_t b = 0;
     int64_t drawn = -1;

@@ -78,7 +78,7 @@ struct Tap final : Listener {
         version_written = true;
         if (shuffle) head += "# SEED " + std::to_string(seed) + "\n";
         put(head);
-        const std::vector<size_t> &order = run_order();
+        const RunOrder &order = run_order();
         rank_in_round.assign(table_size(), UINT64_MAX);
         for (size_t k = 0; k < order.size(); ++k) rank_in_round[order[k]] = k;
         round_size = order.size();

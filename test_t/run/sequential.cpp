@@ -54,7 +54,7 @@ namespace {
 // Every round of the selection in run order, until --fail-fast stops.
 void run_rounds() {
     start_rounds();
-    const std::vector<size_t> &order = run_order();
+    const RunOrder &order = run_order();
     for (uint64_t done = 0; next_round_due(done, order.size()); ++done) {
         if (done > 0 && stop_requested()) {
             book_stop(order.size());

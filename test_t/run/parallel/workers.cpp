@@ -59,11 +59,11 @@ void record_identity(int64_t slot) {
 }
 
 // The run order that the workers take tests from, set at the start.
-const std::vector<size_t> *queue = nullptr;
+const RunOrder *queue = nullptr;
 
 // Moves the cursor to queue index `next`, keeping current_fn at its node.
 void set_cursor(size_t next) {
-    const std::vector<size_t> &order = *queue;
+    const RunOrder &order = *queue;
     current_fn.store(next < order.size() ? const_cast<func_node *>(entry_at(order[next]).node)
                                          : nullptr,
                      std::memory_order_release);
@@ -85,7 +85,7 @@ bool round_may_follow(size_t size) {
 // The next test to run, or null when the queue is empty (or --fail-fast
 // stopped the run).
 Entry *take_next() {
-    const std::vector<size_t> &order = *queue;
+    const RunOrder &order = *queue;
     pthread_mutex_lock(&mut_current_test);
     Entry *entry = nullptr;
     for (;;) {
