@@ -1,6 +1,5 @@
 // The run list, the test numbers and the identity lookup.
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdlib>
@@ -73,11 +72,10 @@ void *run_list_memory(size_t size) {
     size = (size + align - 1) / align * align;
     constexpr size_t head = (sizeof(ListPage) + align - 1) / align * align;
     if (list_pages == nullptr || list_pages->used + size > list_pages->size) {
-        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
         size_t bytes = list_pages == nullptr ? 64 * 1024
                        : list_pages->size < 1024 * 1024 ? list_pages->size * 2
                                                         : list_pages->size;
-        if (bytes < head + size) bytes = (head + size + page - 1) / page * page;
+        if (bytes < head + size) bytes = test_t::page_rounded(head + size);
         void *memory =
             mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED) return nullptr;

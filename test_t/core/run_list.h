@@ -5,9 +5,17 @@
 #ifndef TEST_T_CORE_RUN_LIST_H
 #define TEST_T_CORE_RUN_LIST_H
 
+#include <unistd.h>
+
 #include <cstddef>
 
 namespace test_t {
+
+// `bytes` rounded up to whole pages, as a mapping takes them.
+inline size_t page_rounded(size_t bytes) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
 
 // `size` bytes for a node or a label, released with the list at exit;
 // null when no memory is left.

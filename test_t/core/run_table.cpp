@@ -1,7 +1,6 @@
 #include "core/run_table.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -21,11 +20,6 @@ thread_local Entry *running_entry = nullptr;
 bool keep_failures = false;
 
 namespace {
-
-size_t page_rounded(size_t bytes) {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    return (bytes + page - 1) / page * page;
-}
 
 // Heap-held so that the table needs no constructor before main.
 EntryTable *entries = nullptr;
@@ -170,7 +164,7 @@ uint64_t count_filter_selected() {
 }
 
 const RunOrder &run_order() {
-    if (!table_current()) build_run_table();
+    build_run_table();
     return *order;
 }
 
