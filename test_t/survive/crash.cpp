@@ -22,11 +22,11 @@
 #include <new>
 
 #include "check/counting.h"
-#include "report/decimal.h"
 #include "check/forms.h"
 #include "core/options.h"
 #include "core/run_table.h"
 #include "report/console.h"
+#include "report/decimal.h"
 #include "report/events.h"
 #include "report/junit.h"
 #include "report/slot_log.h"
@@ -466,10 +466,14 @@ void disarm() {
     disarm_thread();
 }
 
-void reset_child_signals() {
-    // The handlers stay: in a child (in_child) they die by the signal's
-    // default action at once, which spares a system call per signal in
-    // every child. Only the ignored SIGXFSZ, which an exec would keep, goes.
+int64_t clock_ms() { return clock_ns() / 1000000; }
+
+void enter_child(Entry *entry) {
+    in_child = true;
+    running_entry = entry;
+    // The handlers stay: in a child they die by the signal's default
+    // action at once, which spares a system call per signal in every
+    // child. Only the ignored SIGXFSZ, which an exec would keep, goes.
     struct sigaction dfl{};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);

@@ -24,12 +24,6 @@ namespace {
 thread_local int child_stderr = -1;
 thread_local int fork_error = 0;
 
-int64_t clock_ms() {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 std::string signal_name(int signal) {
     const char *text = test_t::survive::signal_text(signal);
     if (strncmp(text, "signal ", 7) == 0) return "signal " + std::to_string(signal);
@@ -72,9 +66,7 @@ extern "C" int test_t_death_fork(void) {
         return -1;
     }
     if (pid == 0) {
-        test_t::survive::in_child = true;
-        test_t::running_entry = child_entry;
-        test_t::survive::reset_child_signals();
+        test_t::survive::enter_child(child_entry);
         test_t::capture_lines(nullptr);
         dup2(err[1], STDERR_FILENO);
         const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -108,7 +100,7 @@ extern "C" bool test_t_death_check(int pid, int kind, int expected, const char *
         // The test has that time in all: the form reports first.
         limit *= 0.9;
     }
-    const int64_t deadline = clock_ms() + static_cast<int64_t>(limit * 1000 + 0.5);
+    const int64_t deadline = test_t::survive::clock_ms() + static_cast<int64_t>(limit * 1000 + 0.5);
     std::string err;
     int status = 0;
     bool reaped = false, timed_out = false;
@@ -117,7 +109,7 @@ extern "C" bool test_t_death_check(int pid, int kind, int expected, const char *
     bool open_fd = fd >= 0;
     if (open_fd) fcntl(fd, F_SETFL, O_NONBLOCK);
     while (!reaped) {
-        int64_t left = deadline - clock_ms();
+        int64_t left = deadline - test_t::survive::clock_ms();
         if (left <= 0) {
             kill(pid, SIGKILL);
             timed_out = true;

@@ -95,7 +95,6 @@ class RecordWriter {
     void add(const void *data, size_t size) {
         if (count_ == max_pieces) flush();
         pieces_[count_++] = iovec{const_cast<void *>(data), size};
-        size_ += size;
     }
     // A number kept by the writer until the record is out.
     void add_u64(uint64_t value) {
@@ -103,7 +102,6 @@ class RecordWriter {
         numbers_[numbers_used_] = value;
         add(&numbers_[numbers_used_++], 8);
     }
-    uint64_t size() const { return size_; }
     void flush() {
         size_t first = 0;
         while (first < count_) {
@@ -130,22 +128,18 @@ class RecordWriter {
     size_t count_ = 0;
     uint64_t numbers_[max_numbers];
     size_t numbers_used_ = 0;
-    uint64_t size_ = 0;  // of all pieces added
-    uint64_t at_ = 0;    // of the file, written so far
+    uint64_t at_ = 0;  // of the file, written so far
 };
 
 [[noreturn]] void run_child(void (*body)(void), Entry &entry, int out, int err, uint64_t serial,
                             size_t captured_from) {
-    in_child = true;
-    running_entry = &entry;
-    reset_child_signals();
+    enter_child(&entry);
     // A group of its own, so that what the body starts goes with it.
     setpgid(0, 0);
     // What the parent had buffered is the parent's to write.
     __fpurge(stdout);
-    // The pipes' other descriptors stay open: the child's end closes
-    // them all, and the parent sees the end of its output when the last
-    // writer is gone.
+    // The parent sees the child's end by its pidfd, so the other
+    // descriptors of the pipes may stay open.
     if (dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(127);
     // Each line reaches the parent as it is written: a child killed for
     // its time loses nothing it printed.
@@ -214,12 +208,6 @@ std::pair<const char *, size_t> read_record(uint64_t serial, char (&small)[1024]
     }
     if (memcmp(record + size - sizeof magic, magic, sizeof magic) != 0) return none;
     return {record, static_cast<size_t>(size)};
-}
-
-int64_t clock_ms() {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 // A child's lines go on to their stream in whole lines.

@@ -49,9 +49,14 @@ bool run_isolated(void (*body)(void), bool &passed);
 void note_child(int pid);
 void forget_child(int pid);
 
-// In a new child, once in_child is set: the handled signals end it by
-// their default action, SIGXFSZ is no longer ignored.
-void reset_child_signals();
+// The first step of a new child (of an isolated test or a death form): it
+// is marked in_child, so that the handled signals end it by their default
+// action; its checks count into `entry` (from entry_for_child); SIGXFSZ is
+// no longer ignored.
+void enter_child(Entry *entry);
+
+// Milliseconds of the monotonic clock, for the children's deadlines.
+int64_t clock_ms();
 
 }  // namespace survive
 }  // namespace test_t
