@@ -372,8 +372,8 @@ void write_out(const char *data, size_t size) {
         mine->fetch_sub(1);
 }
 
-// Pieces within PIPE_BUF, cut after a newline; a line longer than that
-// is a piece of its own.
+// What fits within whole_write_limit in one piece; else pieces within
+// PIPE_BUF, cut after a newline, a line longer than that a piece of its own.
 void write_lines(const char *p, size_t left) {
     if (left == 0) return;
     if (left <= whole_write_limit.load(std::memory_order_relaxed)) {
@@ -436,9 +436,7 @@ ssize_t write_shared(void *cookie, const char *data, size_t size) {
 void start_sharing() {
     pthread_mutex_lock(&sharing_lock);
     if (sharing++ == 0) {
-        struct stat st;
-        const bool regular = fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
-        whole_write_limit.store(regular ? SIZE_MAX : PIPE_BUF);
+        whole_write_limit.store(stdout_to_file() ? SIZE_MAX : PIPE_BUF);
         if (shared_stdout == nullptr) {
             cookie_io_functions_t io{};
             io.write = write_shared;  // never closed, so no close function
