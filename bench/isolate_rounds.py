@@ -4,7 +4,7 @@ alternating rounds so that a slow spell of the machine hits both alike.
 
   isolate_rounds.py [--rounds N] [BENCH_DIR]
 
-Each round runs bench_fork_wait 20000, bench_empty -u --isolate and
+Each round runs bench_fork_wait --fork-loop 20000, bench_empty -u --isolate and
 bench_empty -u (default BENCH_DIR: build/bench; build them with
 `cmake --build build --target bench_programs`). Prints the bare fork's cost,
 the isolated test's cost beyond a plain run, their ratio, and the aim of at
@@ -35,7 +35,7 @@ def main():
     empty = os.path.join(args.bench_dir, "bench_empty")
     fork, isolated, plain = [], [], []
     for _ in range(args.rounds):
-        fork.append(timed([fork_wait, str(TESTS)]))
+        fork.append(timed([fork_wait, "--fork-loop", str(TESTS)]))
         isolated.append(timed([empty, "-u", "--isolate"]))
         plain.append(timed([empty, "-u"]))
     per_fork = statistics.mean(fork) / TESTS * 1e6

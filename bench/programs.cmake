@@ -61,10 +61,9 @@ if(GTest_FOUND)
   add_custom_target(bench_gtest DEPENDS bench_gtest_checks)
 endif()
 
-# The floor of an isolated test: fork + waitpid in a loop.
-add_executable(bench_fork_wait EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/fork_wait.cpp)
-target_link_libraries(bench_fork_wait PRIVATE test_t)
-add_dependencies(bench_programs bench_fork_wait)
+# The floor of an isolated test: a suite of no tests, linked as the others,
+# whose --fork-loop N forks and waits in a loop.
+test_t_bench_suite(bench_fork_wait OFF empty 0)
 
 # Criterion runs each test in a process of its own: 1000 empty tests timed
 # beside --isolate (bench/isolate_cost.sh); built by the target
