@@ -267,9 +267,14 @@ def foreign_thread(check, source_dir, program):
 def exit_in_body(check, source_dir, program):
     # One worker, so the order of the lines is known; standard output is a
     # pipe, where each worker's lines are buffered by the framework.
+    # A body that exits ends the program with the run's threads as they are:
+    # a worker that has finished and is not yet joined is no fault here, so
+    # a thread sanitizer build is told not to turn it into its own status.
+    env = dict(os.environ)
+    env["TSAN_OPTIONS"] = (env.get("TSAN_OPTIONS", "") + ":report_thread_leaks=0").lstrip(":")
     for argv in ([program, "-p", "1", "-u"], [program, "-p", "2", "-u"]):
         what = " ".join(argv[1:])
-        result = run(argv)
+        result = run(argv, env=env)
         check.true("%s: exit status %s, expected 3" % (what, result.status), result.status == 3)
         out = result.stdout
         for line in ("printed by the first test\n", "printed just before exit\n"):
