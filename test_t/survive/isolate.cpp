@@ -66,7 +66,6 @@ struct Reader {
     }
 };
 
-
 // The result record of a child goes into a file in memory that each
 // thread keeps for its children: one write in the child and one read in
 // the parent, however long the record, instead of a pipe per test. The
@@ -87,12 +86,53 @@ bool open_result_file() {
     return result_file.fd >= 0;
 }
 
+// What a child hands over, in the order of its record: the magic, the
+// test's serial, the record's size, the verdict, the counts, the skip and
+// its reason, the failure messages, the captured text, the magic again. A
+// number takes 8 bytes, a text its length and then its bytes.
+struct ChildResult {
+    uint64_t serial;
+    bool passed;
+    uint64_t passes;
+    uint64_t fails;
+    const Entry *entry;
+    const char *captured;
+    size_t captured_size;
+};
+
+template <class Out>
+void put_record(Out &out, const ChildResult &result, uint64_t size) {
+    const Entry &entry = *result.entry;
+    out.add(magic, sizeof magic);
+    out.add_u64(result.serial);
+    out.add_u64(size);
+    out.add_u64(result.passed ? 1 : 0);
+    out.add_u64(result.passes);
+    out.add_u64(result.fails);
+    out.add_u64(entry.skipped ? 1 : 0);
+    out.add_u64(entry.skip_test ? 1 : 0);
+    out.add_text(entry.skip_reason.data(), entry.skip_reason.size());
+    out.add_u64(entry.failures.size());
+    for (const std::string &failure : entry.failures) out.add_text(failure.data(), failure.size());
+    out.add_text(result.captured, result.captured_size);
+    out.add(magic, sizeof magic);
+}
+
+// The size of a record, which its head holds: put_record into this first.
+struct RecordSize {
+    uint64_t bytes = 0;
+    void add(const void *, size_t size) { bytes += size; }
+    void add_u64(uint64_t) { bytes += 8; }
+    void add_text(const char *, size_t size) { bytes += 8 + size; }
+};
+
 // The record goes out in one pwritev from pieces the child already has:
 // no allocation in the child, whose every first write to a page of the
 // parent's costs a copy of that page.
 class RecordWriter {
   public:
     void add(const void *data, size_t size) {
+        if (size == 0) return;
         if (count_ == max_pieces) flush();
         pieces_[count_++] = iovec{const_cast<void *>(data), size};
     }
@@ -101,6 +141,10 @@ class RecordWriter {
         if (numbers_used_ == max_numbers) flush();
         numbers_[numbers_used_] = value;
         add(&numbers_[numbers_used_++], 8);
+    }
+    void add_text(const char *data, size_t size) {
+        add_u64(size);
+        add(data, size);
     }
     void flush() {
         size_t first = 0;
@@ -150,29 +194,17 @@ class RecordWriter {
     fflush(stdout);
     const std::string *sink = captured_lines();
     const bool has_captured = sink != nullptr && sink->size() >= captured_from;
-    const uint64_t captured_size = has_captured ? sink->size() - captured_from : 0;
-    // The record's size comes first, so it is added up before.
-    uint64_t size = 2 * sizeof magic + 8 * 8 + 8 + entry.skip_reason.size() + 8 + captured_size;
-    for (const std::string &failure : entry.failures) size += 8 + failure.size();
+    const ChildResult result{serial,
+                             passed,
+                             passed_counter(entry) - passed_before,
+                             failed_counter(entry) - failed_before,
+                             &entry,
+                             has_captured ? sink->data() + captured_from : nullptr,
+                             has_captured ? sink->size() - captured_from : 0};
+    RecordSize size;
+    put_record(size, result, 0);
     RecordWriter record;
-    record.add(magic, sizeof magic);
-    record.add_u64(serial);
-    record.add_u64(size);
-    record.add_u64(passed ? 1 : 0);
-    record.add_u64(passed_counter(entry) - passed_before);
-    record.add_u64(failed_counter(entry) - failed_before);
-    record.add_u64(entry.skipped ? 1 : 0);
-    record.add_u64(entry.skip_test ? 1 : 0);
-    record.add_u64(entry.skip_reason.size());
-    record.add(entry.skip_reason.data(), entry.skip_reason.size());
-    record.add_u64(entry.failures.size());
-    for (const std::string &failure : entry.failures) {
-        record.add_u64(failure.size());
-        record.add(failure.data(), failure.size());
-    }
-    record.add_u64(captured_size);
-    if (captured_size != 0) record.add(sink->data() + captured_from, captured_size);
-    record.add(magic, sizeof magic);
+    put_record(record, result, size.bytes);
     record.flush();
     _exit(0);
 }
