@@ -1,5 +1,6 @@
 /* Tests of the value library from C, with a main of its own. */
 #include <test_t/test_t.h>
+#include <test_t/test_t_names.h>
 #include <test_t/permutation_t.h>
 
 #include <stdlib.h>

@@ -8,6 +8,7 @@
 
 #include "permutation_t.h"
 #include "test_t.h"
+#include "test_t_names.h"
 
 // Records the suite creates are released when their variable goes out of
 // scope, whichever way the body ends: the array first, then the record.

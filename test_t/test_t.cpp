@@ -13,8 +13,8 @@
 #include "survive/survive.h"
 #include "test_t_api.h"
 
-func_node *f_beging = nullptr;
-uint64_t count_tests = 0;
+test_t_func_node *test_t_f_beging = nullptr;
+uint64_t test_t_count_tests = 0;
 
 namespace {
 
@@ -42,7 +42,7 @@ char *copy_text(const char *text, size_t size) {
 // used __COUNTER__ before its tests) is written anew with the position.
 char *label_at(const char *label, uint64_t position) {
     const size_t size = strlen(label);
-    const int64_t number = extract_num__f(label);
+    const int64_t number = test_t_extract_num__f(label);
     if (number >= 0 && static_cast<uint64_t>(number) == position) return copy_text(label, size);
     if (strncmp(label, "TEST(", 5) != 0 || size == 0 || label[size - 1] != '|')
         return copy_text(label, size);
@@ -108,25 +108,25 @@ bool keep_run_list_out_of_children() {
 
 }  // namespace test_t
 
-void append_func(void (*func)(void), const char *label) {
-    static func_node *f_static = nullptr;
-    func_node *node = static_cast<func_node *>(test_t::run_list_memory(sizeof(func_node)));
-    if (node == nullptr) node = static_cast<func_node *>(malloc(sizeof(func_node)));
-    node->label = label_at(label, count_tests);
+void test_t_append_func(void (*func)(void), const char *label) {
+    static test_t_func_node *f_static = nullptr;
+    test_t_func_node *node = static_cast<test_t_func_node *>(test_t::run_list_memory(sizeof(test_t_func_node)));
+    if (node == nullptr) node = static_cast<test_t_func_node *>(malloc(sizeof(test_t_func_node)));
+    node->label = label_at(label, test_t_count_tests);
     if (node->label == nullptr) node->label = strdup(label);
     node->func = func;
     node->next = nullptr;
-    if (f_beging == nullptr) {
-        f_beging = node;
-        atexit(purge_tests);
+    if (test_t_f_beging == nullptr) {
+        test_t_f_beging = node;
+        atexit(test_t_purge_tests);
     } else {
         f_static->next = node;
     }
     f_static = node;
-    ++count_tests;
+    ++test_t_count_tests;
 }
 
-int64_t extract_num__f(const char *text) {
+int64_t test_t_extract_num__f(const char *text) {
     if (text == nullptr) return 0;
     test_t::BackwardNumber number;
     for (size_t i = strlen(text); i-- > 0;) {
@@ -142,11 +142,11 @@ int64_t extract_num__f(const char *text) {
     return number.overflow ? -1 : number.sum;
 }
 
-void clear_all_func(func_node **head) {
+void test_t_clear_all_func(test_t_func_node **head) {
     if (head == nullptr) return;
-    func_node *node = *head;
+    test_t_func_node *node = *head;
     while (node != nullptr) {
-        func_node *next = node->next;
+        test_t_func_node *next = node->next;
         // What the list's own pages hold goes with them, at exit.
         if (!test_t::in_run_list_pages(node->label)) free(node->label);
         if (!test_t::in_run_list_pages(node)) free(node);
@@ -154,25 +154,25 @@ void clear_all_func(func_node **head) {
     }
 }
 
-void purge_tests(void) {
+void test_t_purge_tests(void) {
     // A body that ends the program during a parallel run leaves workers
     // that may still read the list: the process ends without releasing it.
     if (test_t::parallel_run_active.load(std::memory_order_acquire)) return;
     // A child of an isolated test that calls exit has no list: it is the
     // parent's.
     if (test_t::survive::in_child) return;
-    func_node *head = f_beging;
-    clear_all_func(&head);
-    f_beging = nullptr;
+    test_t_func_node *head = test_t_f_beging;
+    test_t_clear_all_func(&head);
+    test_t_f_beging = nullptr;
     release_run_list_pages();
 }
 
-int64_t id_of_thread_executed(void) {
+int64_t test_t_id_of_thread_executed(void) {
     const pthread_t self = pthread_self();
-    if (id_thread_self != nullptr && test_t::slot_recorded != nullptr) {
-        for (int64_t i = 0; i <= parallel_nb; ++i) {
+    if (test_t_id_thread_self != nullptr && test_t::slot_recorded != nullptr) {
+        for (int64_t i = 0; i <= test_t_parallel_nb; ++i) {
             if (test_t::slot_recorded[i].load(std::memory_order_acquire) &&
-                pthread_equal(id_thread_self[i], self))
+                pthread_equal(test_t_id_thread_self[i], self))
                 return i;
         }
     }

@@ -19,7 +19,7 @@
     static void TEST_##name##____##n(void);                                       \
     static void append_test_##name##_##n(void) __attribute__((constructor));      \
     static void append_test_##name##_##n(void) {                                  \
-        append_func(TEST_##name##____##n, "TEST(" #name "): test N\xC2\xB0 " #n "|"); \
+        test_t_append_func(TEST_##name##____##n, "TEST(" #name "): test N\xC2\xB0 " #n "|"); \
     }                                                                             \
     static void TEST_##name##____##n(void)
 

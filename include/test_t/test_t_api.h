@@ -32,25 +32,25 @@ extern "C" {
 #endif
 
 /* ---- run list ---- */
-typedef struct func_node {
+typedef struct test_t_func_node {
     char *label;
     void (*func)(void);
-    struct func_node *next;
-} func_node;
+    struct test_t_func_node *next;
+} test_t_func_node;
 
-typedef struct failed_node {
+typedef struct test_t_failed_node {
     char *label;
-    struct failed_node *next;
-} failed_node;
+    struct test_t_failed_node *next;
+} test_t_failed_node;
 
-extern TEST_T_API func_node *f_beging;
-extern TEST_T_API uint64_t count_tests;
+extern TEST_T_API test_t_func_node *test_t_f_beging;
+extern TEST_T_API uint64_t test_t_count_tests;
 
-TEST_T_API void append_func(void (*func)(void), const char *label);
-TEST_T_API int64_t extract_num__f(const char *text);
-TEST_T_API void clear_all_func(func_node **head);
-TEST_T_API void purge_tests(void);
-TEST_T_API void run_all_tests_args(int argc, char **argv);
+TEST_T_API void test_t_append_func(void (*func)(void), const char *label);
+TEST_T_API int64_t test_t_extract_num__f(const char *text);
+TEST_T_API void test_t_clear_all_func(test_t_func_node **head);
+TEST_T_API void test_t_purge_tests(void);
+TEST_T_API void test_t_run_all_tests_args(int argc, char **argv);
 /* The exit status of the last run by the rules of -e: 1 when a test failed,
  * nothing was selected or a report could not be delivered, 77 when every
  * selected test skipped, 0 otherwise; for a main of one's own:
@@ -60,70 +60,70 @@ TEST_T_API int test_t_exit_status(void);
 TEST_T_API int test_t_main(int argc, char **argv);
 
 /* ---- sequential run and report ---- */
-extern TEST_T_API uint64_t count_pass_local;
-extern TEST_T_API uint64_t count_fail_local;
-extern TEST_T_API uint64_t count_pass_global;
-extern TEST_T_API uint64_t count_fail_global;
-extern TEST_T_API failed_node *failed_l;
+extern TEST_T_API uint64_t test_t_count_pass_local;
+extern TEST_T_API uint64_t test_t_count_fail_local;
+extern TEST_T_API uint64_t test_t_count_pass_global;
+extern TEST_T_API uint64_t test_t_count_fail_global;
+extern TEST_T_API test_t_failed_node *test_t_failed_l;
 
-TEST_T_API void run_all_tests(void);
-TEST_T_API void execute_all(func_node *first);
-TEST_T_API void head_run(uint64_t count, struct timespec *start);
-TEST_T_API void begin_execute_func(const char *label, struct timespec *start);
-TEST_T_API void end_execute_func(const char *label, struct timespec start);
-TEST_T_API void stat_end_run(uint64_t count, struct timespec start);
-TEST_T_API void append_failed_list(failed_node **head, const char *label);
-TEST_T_API void list_failed_test(failed_node *first);
+TEST_T_API void test_t_run_all_tests(void);
+TEST_T_API void test_t_execute_all(test_t_func_node *first);
+TEST_T_API void test_t_head_run(uint64_t count, struct timespec *start);
+TEST_T_API void test_t_begin_execute_func(const char *label, struct timespec *start);
+TEST_T_API void test_t_end_execute_func(const char *label, struct timespec start);
+TEST_T_API void test_t_stat_end_run(uint64_t count, struct timespec start);
+TEST_T_API void test_t_append_failed_list(test_t_failed_node **head, const char *label);
+TEST_T_API void test_t_list_failed_test(test_t_failed_node *first);
 
 /* ---- command line and settings ---- */
-extern TEST_T_API bool help;
-extern TEST_T_API bool some_thing_wrong;
-extern TEST_T_API bool ordered;
-extern TEST_T_API bool unicolour;
-extern TEST_T_API bool removelog;
-extern TEST_T_API char *savelog;
-extern TEST_T_API int64_t parallel_nb;
-extern TEST_T_API bool is_parallel_nb;
-extern TEST_T_API int64_t width;
-extern TEST_T_API bool is_width;
-extern TEST_T_API char *timeunit;
-extern TEST_T_API bool progress;
-extern TEST_T_API char *default_timeunit;
-extern TEST_T_API char *default_savelog;
+extern TEST_T_API bool test_t_help;
+extern TEST_T_API bool test_t_some_thing_wrong;
+extern TEST_T_API bool test_t_ordered;
+extern TEST_T_API bool test_t_unicolour;
+extern TEST_T_API bool test_t_removelog;
+extern TEST_T_API char *test_t_savelog;
+extern TEST_T_API int64_t test_t_parallel_nb;
+extern TEST_T_API bool test_t_is_parallel_nb;
+extern TEST_T_API int64_t test_t_width;
+extern TEST_T_API bool test_t_is_width;
+extern TEST_T_API char *test_t_timeunit;
+extern TEST_T_API bool test_t_progress;
+extern TEST_T_API char *test_t_default_timeunit;
+extern TEST_T_API char *test_t_default_savelog;
 
-TEST_T_API void parse_options(int argc, char **argv);
-TEST_T_API void usage(int argc, char **argv);
+TEST_T_API void test_t_parse_options(int argc, char **argv);
+TEST_T_API void test_t_usage(int argc, char **argv);
 /* The number behind the last "=" (or in the whole word when it has none);
  * -1 when the word holds none, -2 when it does not fit in 63 bits. */
-TEST_T_API int64_t extract_num_after_equal_symbole_in_string(const char *text);
-TEST_T_API char *extract_string_after_equal_symbole_in_string(char *text);
+TEST_T_API int64_t test_t_extract_num_after_equal_symbole_in_string(const char *text);
+TEST_T_API char *test_t_extract_string_after_equal_symbole_in_string(char *text);
 
 /* ---- selective runs ----
  * The variadic functions read each position as a uint64_t; call them
  * through the macros of the same name (below), which convert each
  * position, so that int literals are safe. */
-TEST_T_API void run_some_tests(uint64_t n, ...);
-TEST_T_API void run_some_tests_ordered(uint64_t n, ...);
-TEST_T_API void run_all_tests_exept(uint64_t n, ...);
+TEST_T_API void test_t_run_some_tests(uint64_t n, ...);
+TEST_T_API void test_t_run_some_tests_ordered(uint64_t n, ...);
+TEST_T_API void test_t_run_all_tests_exept(uint64_t n, ...);
 /* values[0] is n, values[1 .. given - 1] the positions; at most the
  * positions actually given are read, whatever n says. */
 TEST_T_API void test_t_run_some_tests_list(size_t given, const uint64_t *values);
 TEST_T_API void test_t_run_some_tests_ordered_list(size_t given, const uint64_t *values);
 TEST_T_API void test_t_run_all_tests_exept_list(size_t given, const uint64_t *values);
-TEST_T_API void execute_one_test(func_node *first, uint64_t position);
-TEST_T_API void execute_some_tests_ordered(func_node *first, uint64_t n, const uint64_t *positions);
-TEST_T_API void execute_all_tests_exept(func_node *first, uint64_t n, const uint64_t *positions);
-TEST_T_API bool is_in_array(const uint64_t *positions, uint64_t count, uint64_t value);
+TEST_T_API void test_t_execute_one_test(test_t_func_node *first, uint64_t position);
+TEST_T_API void test_t_execute_some_tests_ordered(test_t_func_node *first, uint64_t n, const uint64_t *positions);
+TEST_T_API void test_t_execute_all_tests_exept(test_t_func_node *first, uint64_t n, const uint64_t *positions);
+TEST_T_API bool test_t_is_in_array(const uint64_t *positions, uint64_t count, uint64_t value);
 
 /* ---- check functions ---- */
-TEST_T_API bool expected_true_f(bool flag);
-TEST_T_API bool expected_false_f(bool flag);
-TEST_T_API bool expected_true_f_name(bool flag, const char *name);
-TEST_T_API bool expected_false_f_name(bool flag, const char *name);
+TEST_T_API bool test_t_expected_true_f(bool flag);
+TEST_T_API bool test_t_expected_false_f(bool flag);
+TEST_T_API bool test_t_expected_true_f_name(bool flag, const char *name);
+TEST_T_API bool test_t_expected_false_f_name(bool flag, const char *name);
 
 #define TEST_T_DECLARE_CHECK(OP, text, op, T, type)                   \
-    TEST_T_API bool expected_##OP##_TYPE_##T(type first, type second);           \
-    TEST_T_API bool expected_##OP##_name_TYPE_##T(type first, type second,       \
+    TEST_T_API bool test_t_expected_##OP##_TYPE_##T(type first, type second);           \
+    TEST_T_API bool test_t_expected_##OP##_name_TYPE_##T(type first, type second,       \
                                        const char *name);
 #define TEST_T_DECLARE_CHECKS_OF_TYPE(T, type) \
     TEST_T_FOR_EACH_OP(TEST_T_DECLARE_CHECK, T, type)
@@ -132,37 +132,37 @@ TEST_T_FOR_EACH_TYPE(TEST_T_DECLARE_CHECKS_OF_TYPE)
 #undef TEST_T_DECLARE_CHECK
 
 /* ---- parallel run ---- */
-extern TEST_T_API FILE **f_ou_th;
-extern TEST_T_API char **log_name_file_thrd;
-extern TEST_T_API pthread_t *id_thread_self;
-extern TEST_T_API uint64_t *count_pass_test;
-extern TEST_T_API uint64_t *count_fail_test;
-extern TEST_T_API uint64_t *count_pass_thread;
-extern TEST_T_API uint64_t *count_fail_thread;
-extern TEST_T_API failed_node **thread_test_failed_l;
-extern TEST_T_API pthread_mutex_t mut_global_list_fail;
-extern TEST_T_API pthread_mutex_t mut_current_test;
-extern TEST_T_API pthread_mutex_t mut_count_pass_global;
-extern TEST_T_API pthread_mutex_t mut_count_fail_global;
-extern TEST_T_API pthread_mutex_t mut_count_pass_local;
-extern TEST_T_API pthread_mutex_t mut_count_fail_local;
+extern TEST_T_API FILE **test_t_f_ou_th;
+extern TEST_T_API char **test_t_log_name_file_thrd;
+extern TEST_T_API pthread_t *test_t_id_thread_self;
+extern TEST_T_API uint64_t *test_t_count_pass_test;
+extern TEST_T_API uint64_t *test_t_count_fail_test;
+extern TEST_T_API uint64_t *test_t_count_pass_thread;
+extern TEST_T_API uint64_t *test_t_count_fail_thread;
+extern TEST_T_API test_t_failed_node **test_t_thread_test_failed_l;
+extern TEST_T_API pthread_mutex_t test_t_mut_global_list_fail;
+extern TEST_T_API pthread_mutex_t test_t_mut_current_test;
+extern TEST_T_API pthread_mutex_t test_t_mut_count_pass_global;
+extern TEST_T_API pthread_mutex_t test_t_mut_count_fail_global;
+extern TEST_T_API pthread_mutex_t test_t_mut_count_pass_local;
+extern TEST_T_API pthread_mutex_t test_t_mut_count_fail_local;
 
-TEST_T_API void run_all_tests_parallel(int64_t workers);
-TEST_T_API void init_parallel_test_(void);
-TEST_T_API void final_parallel_test_(void);
-TEST_T_API void *run_parallel_tests(void *slot);
-TEST_T_API void execute_test_parallel(int64_t slot);
-TEST_T_API int64_t id_of_thread_executed(void);
-TEST_T_API void head_all_parallel_run(struct timespec *start);
-TEST_T_API void head_parallel_run(struct timespec *start, int64_t slot);
-TEST_T_API void begin_execute_func_parallel(const char *label, struct timespec *start, int64_t slot);
-TEST_T_API void end_execute_func_parallel(const char *label, struct timespec start, int64_t slot);
-TEST_T_API void stat_end_parallel_run(uint64_t tests, struct timespec start, int64_t slot);
-TEST_T_API void stat_end_all_parallel_run(uint64_t tests, struct timespec start);
+TEST_T_API void test_t_run_all_tests_parallel(int64_t workers);
+TEST_T_API void test_t_init_parallel_test_(void);
+TEST_T_API void test_t_final_parallel_test_(void);
+TEST_T_API void *test_t_run_parallel_tests(void *slot);
+TEST_T_API void test_t_execute_test_parallel(int64_t slot);
+TEST_T_API int64_t test_t_id_of_thread_executed(void);
+TEST_T_API void test_t_head_all_parallel_run(struct timespec *start);
+TEST_T_API void test_t_head_parallel_run(struct timespec *start, int64_t slot);
+TEST_T_API void test_t_begin_execute_func_parallel(const char *label, struct timespec *start, int64_t slot);
+TEST_T_API void test_t_end_execute_func_parallel(const char *label, struct timespec start, int64_t slot);
+TEST_T_API void test_t_stat_end_parallel_run(uint64_t tests, struct timespec start, int64_t slot);
+TEST_T_API void test_t_stat_end_all_parallel_run(uint64_t tests, struct timespec start);
 
 /* ---- progress bar ---- */
-TEST_T_API void *run_progress_tests(void *unused);
-TEST_T_API void progress_test_(int unused);
+TEST_T_API void *test_t_run_progress_tests(void *unused);
+TEST_T_API void test_t_progress_test_(int unused);
 
 /* ---- report helpers used by the assertion forms ---- */
 /* Print free text on the report stream, as fprintf does. */
@@ -311,10 +311,10 @@ inline void test_t_call_with_positions_(void (*runner)(size_t, const uint64_t *)
     runner(sizeof((const uint64_t[]){__VA_ARGS__}) / sizeof(uint64_t),        \
            (const uint64_t[]){__VA_ARGS__})
 #endif
-#define run_some_tests(...) TEST_T_WITH_POSITIONS_(test_t_run_some_tests_list, __VA_ARGS__)
-#define run_some_tests_ordered(...) \
+#define test_t_run_some_tests(...) TEST_T_WITH_POSITIONS_(test_t_run_some_tests_list, __VA_ARGS__)
+#define test_t_run_some_tests_ordered(...) \
     TEST_T_WITH_POSITIONS_(test_t_run_some_tests_ordered_list, __VA_ARGS__)
-#define run_all_tests_exept(...) \
+#define test_t_run_all_tests_exept(...) \
     TEST_T_WITH_POSITIONS_(test_t_run_all_tests_exept_list, __VA_ARGS__)
 
 #endif

@@ -38,41 +38,41 @@ bool count_check(bool passed, const char *file, int line) {
         ++(passed ? entry->checks_passed : entry->checks_failed);
         return passed;
     }
-    ++(passed ? count_pass_local : count_fail_local);
+    ++(passed ? test_t_count_pass_local : test_t_count_fail_local);
     return passed;
 }
 
 uint64_t &passed_counter(Entry &entry) {
     return parallel_run_active.load(std::memory_order_acquire) ? entry.checks_passed
-                                                               : count_pass_local;
+                                                               : test_t_count_pass_local;
 }
 
 uint64_t &failed_counter(Entry &entry) {
     return parallel_run_active.load(std::memory_order_acquire) ? entry.checks_failed
-                                                               : count_fail_local;
+                                                               : test_t_count_fail_local;
 }
 
 uint64_t failed_checks_of_running_test() {
     Entry *entry = running_entry;
     if (entry != nullptr) return failed_counter(*entry);
-    return parallel_run_active.load(std::memory_order_acquire) ? 0 : count_fail_local;
+    return parallel_run_active.load(std::memory_order_acquire) ? 0 : test_t_count_fail_local;
 }
 
 }  // namespace test_t
 
 // The named forms keep their signature; the test they count for is the
 // running one, whatever the name says.
-bool expected_true_f(bool flag) { return test_t::count_check(flag); }
-bool expected_false_f(bool flag) { return test_t::count_check(!flag); }
-bool expected_true_f_name(bool flag, const char *) { return test_t::count_check(flag); }
-bool expected_false_f_name(bool flag, const char *) { return test_t::count_check(!flag); }
+bool test_t_expected_true_f(bool flag) { return test_t::count_check(flag); }
+bool test_t_expected_false_f(bool flag) { return test_t::count_check(!flag); }
+bool test_t_expected_true_f_name(bool flag, const char *) { return test_t::count_check(flag); }
+bool test_t_expected_false_f_name(bool flag, const char *) { return test_t::count_check(!flag); }
 
 #define TEST_T_DEFINE_CHECK(OP, text, op, T, type)                                       \
-    bool expected_##OP##_TYPE_##T(type first, type second) {                             \
+    bool test_t_expected_##OP##_TYPE_##T(type first, type second) {                             \
         return test_t::count_check(test_t::holds_##OP(COMPARE_N_TYPE_##T(&first, &second))); \
     }                                                                                    \
-    bool expected_##OP##_name_TYPE_##T(type first, type second, const char *) {          \
-        return expected_##OP##_TYPE_##T(first, second);                                  \
+    bool test_t_expected_##OP##_name_TYPE_##T(type first, type second, const char *) {          \
+        return test_t_expected_##OP##_TYPE_##T(first, second);                                  \
     }
 #define TEST_T_DEFINE_CHECKS_OF_TYPE(T, type) TEST_T_FOR_EACH_OP(TEST_T_DEFINE_CHECK, T, type)
 TEST_T_FOR_EACH_TYPE(TEST_T_DEFINE_CHECKS_OF_TYPE)

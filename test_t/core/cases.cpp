@@ -50,7 +50,7 @@ bool is_disabled_name(const std::string &name) {
 
 }  // namespace test_t
 
-void test_t_append_case(void (*func)(void), const char *label) { append_func(func, label); }
+void test_t_append_case(void (*func)(void), const char *label) { test_t_append_func(func, label); }
 
 void test_t_append_table(void (*func)(void), const char *name, const char *array, size_t rows) {
     using namespace test_t;
@@ -59,8 +59,8 @@ void test_t_append_table(void (*func)(void), const char *name, const char *array
         // The number is rewritten to the position by append_func.
         const std::string label =
             std::string("TEST(") + name + "[" + std::to_string(row) + "]" + label_separator + "0|";
-        case_rows->push_back(CaseRow{static_cast<size_t>(count_tests), row, array});
-        append_func(func, label.c_str());
+        case_rows->push_back(CaseRow{static_cast<size_t>(test_t_count_tests), row, array});
+        test_t_append_func(func, label.c_str());
     }
 }
 

@@ -56,7 +56,7 @@ void list_tests_to_run() {
 // Every test that ran was skipped by SKIP_TEST: the skip status of the
 // build tools.
 bool all_selected_skipped() {
-    return count_skip_global.load() != 0 && count_pass_global == 0 && count_fail_global == 0;
+    return count_skip_global.load() != 0 && test_t_count_pass_global == 0 && test_t_count_fail_global == 0;
 }
 
 // The exit status of -e and the ready mains, highest rule first (an
@@ -64,7 +64,7 @@ bool all_selected_skipped() {
 // it with its own status).
 int run_exit_status() {
     const bool output_lost = stdout_failed();  // flushes standard output
-    const bool failed = count_fail_global != 0 || nothing_selected || report_undelivered ||
+    const bool failed = test_t_count_fail_global != 0 || nothing_selected || report_undelivered ||
                         uncounted_check.load() || output_lost;
     if (failed) return 1;
     if (all_selected_skipped()) return 77;
@@ -73,12 +73,12 @@ int run_exit_status() {
 
 }  // namespace test_t
 
-void run_all_tests_args(int argc, char **argv) {
+void test_t_run_all_tests_args(int argc, char **argv) {
     test_t::guard_std_descriptors();
     test_t::buffer_stdout();
-    parse_options(argc, argv);
+    test_t_parse_options(argc, argv);
     test_t::settle_run_control();
-    if (help) usage(argc, argv);
+    if (test_t_help) test_t_usage(argc, argv);
     if (test_t::filter_patterns != nullptr) test_t::set_filter(test_t::filter_patterns);
     if (test_t::list_tests) {
         test_t::list_tests_to_run();
@@ -103,10 +103,10 @@ void run_all_tests_args(int argc, char **argv) {
     if (test_t::tap) test_t::tap_report::start();
     test_t::survive::arm(program);
     const struct timespec start = test_t::now();
-    if (is_parallel_nb)
-        run_all_tests_parallel(parallel_nb);
+    if (test_t_is_parallel_nb)
+        test_t_run_all_tests_parallel(test_t_parallel_nb);
     else
-        run_all_tests();
+        test_t_run_all_tests();
     const struct timespec end = test_t::now();
     test_t::emit_report_ended(test_t::ReportEnded{program, diff_timespec_seconds(end, start)});
     test_t::survive::disarm();
@@ -120,6 +120,6 @@ int test_t_exit_status(void) { return test_t::run_exit_status(); }
 
 int test_t_main(int argc, char **argv) {
     test_t::exit_status = true;
-    run_all_tests_args(argc, argv);
+    test_t_run_all_tests_args(argc, argv);
     return test_t_exit_status();
 }

@@ -84,7 +84,7 @@ bool filter_selects(const std::string &name, uint64_t number) {
     return in && !matches_any(negative, name, number);
 }
 
-bool is_selected(const func_node *node) {
+bool is_selected(const test_t_func_node *node) {
     const Entry *entry = entry_of(node);
     return entry != nullptr && entry->selected;
 }

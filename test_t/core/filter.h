@@ -15,7 +15,7 @@ void set_filter(const char *patterns);
 bool filter_active();
 bool filter_selects(const std::string &name, uint64_t number);
 // Whether the run table selects the node.
-bool is_selected(const func_node *node);
+bool is_selected(const test_t_func_node *node);
 
 }  // namespace test_t
 

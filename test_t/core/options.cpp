@@ -9,20 +9,20 @@
 #include "test_t_api.h"
 #include "survive/survive.h"
 
-bool help = false;
-bool some_thing_wrong = false;
-bool ordered = false;
-bool unicolour = false;
-bool removelog = false;
-char *savelog = nullptr;
-int64_t parallel_nb = 0;
-bool is_parallel_nb = false;
-int64_t width = 80;
-bool is_width = false;
-char *default_timeunit = const_cast<char *>("ms");
-char *default_savelog = const_cast<char *>("log_all_tests");
-char *timeunit = default_timeunit;
-bool progress = false;
+bool test_t_help = false;
+bool test_t_some_thing_wrong = false;
+bool test_t_ordered = false;
+bool test_t_unicolour = false;
+bool test_t_removelog = false;
+char *test_t_savelog = nullptr;
+int64_t test_t_parallel_nb = 0;
+bool test_t_is_parallel_nb = false;
+int64_t test_t_width = 80;
+bool test_t_is_width = false;
+char *test_t_default_timeunit = const_cast<char *>("ms");
+char *test_t_default_savelog = const_cast<char *>("log_all_tests");
+char *test_t_timeunit = test_t_default_timeunit;
+bool test_t_progress = false;
 
 namespace test_t {
 
@@ -37,9 +37,9 @@ char *junit_path = nullptr;
 bool run_disabled = false;
 
 [[noreturn]] void reject_option_value() {
-    help = true;
-    some_thing_wrong = true;
-    usage(saved_argc, saved_argv);
+    test_t_help = true;
+    test_t_some_thing_wrong = true;
+    test_t_usage(saved_argc, saved_argv);
     exit(exit_status ? 2 : 0);  // usage ends the program itself; this only satisfies noreturn
 }
 
@@ -50,31 +50,31 @@ bool starts_with_dash(const char *text) { return text[0] == '-'; }
 // Count rule of -p and -w: the number in the word, else in the next
 // argument (consumed when it does not begin with "-").
 void read_count(int argc, char **argv, int &i, int64_t &setting, bool zero_in_word_ok) {
-    int64_t value = extract_num_after_equal_symbole_in_string(argv[i]);
+    int64_t value = test_t_extract_num_after_equal_symbole_in_string(argv[i]);
     bool valid = value >= 1 || (zero_in_word_ok && value == 0);
     if (!valid && value == -1 && i + 1 < argc && !starts_with_dash(argv[i + 1])) {
         ++i;
-        value = extract_num_after_equal_symbole_in_string(argv[i]);
+        value = test_t_extract_num_after_equal_symbole_in_string(argv[i]);
         valid = value >= 1;
     }
     if (valid) {
         setting = value;
     } else {
-        help = true;
-        some_thing_wrong = true;
+        test_t_help = true;
+        test_t_some_thing_wrong = true;
         setting = 1;
     }
 }
 
 // Text rule of -s and -t: the rest after "=", else the next argument.
 void read_text(int argc, char **argv, int &i, char *&setting) {
-    char *rest = extract_string_after_equal_symbole_in_string(argv[i]);
+    char *rest = test_t_extract_string_after_equal_symbole_in_string(argv[i]);
     if (rest != nullptr && rest[0] != '\0') {
         setting = rest;
     } else if (i + 1 < argc && !starts_with_dash(argv[i + 1])) {
         setting = argv[++i];
     } else {
-        help = true;
+        test_t_help = true;
     }
 }
 
@@ -96,12 +96,12 @@ bool is_valued(const char *arg, const char *short_form, const char *long_form) {
 // redraws would write that many bytes on each change of test.
 constexpr int64_t max_width = 100000;
 
-bool width_fits() { return width <= max_width; }
+bool width_fits() { return test_t_width <= max_width; }
 
 }  // namespace
 }  // namespace test_t
 
-void parse_options(int argc, char **argv) {
+void test_t_parse_options(int argc, char **argv) {
     test_t::saved_argc = argc;
     test_t::saved_argv = argv;
     for (int i = 1; i < argc; ++i) {
@@ -134,31 +134,31 @@ void parse_options(int argc, char **argv) {
         if (test_t::parse_run_control(argc, argv, i)) continue;
         const char letter = arg[1] == '-' ? arg[2] : arg[1];
         switch (letter) {
-            case 'h': help = true; break;
+            case 'h': test_t_help = true; break;
             case 'p':
-                is_parallel_nb = true;
-                test_t::read_count(argc, argv, i, parallel_nb, false);
+                test_t_is_parallel_nb = true;
+                test_t::read_count(argc, argv, i, test_t_parallel_nb, false);
                 break;
             case 'w':
-                is_width = true;
-                test_t::read_count(argc, argv, i, width, true);
+                test_t_is_width = true;
+                test_t::read_count(argc, argv, i, test_t_width, true);
                 if (!test_t::width_fits()) {
-                    help = true;
-                    some_thing_wrong = true;
-                    width = 1;
+                    test_t_help = true;
+                    test_t_some_thing_wrong = true;
+                    test_t_width = 1;
                 }
                 break;
-            case 's': test_t::read_text(argc, argv, i, savelog); break;
-            case 't': test_t::read_text(argc, argv, i, timeunit); break;
-            case 'o': ordered = true; break;
-            case 'r': removelog = true; break;
-            case 'u': unicolour = true; break;
+            case 's': test_t::read_text(argc, argv, i, test_t_savelog); break;
+            case 't': test_t::read_text(argc, argv, i, test_t_timeunit); break;
+            case 'o': test_t_ordered = true; break;
+            case 'r': test_t_removelog = true; break;
+            case 'u': test_t_unicolour = true; break;
             default: break;  // unknown letters, "-" and "--" are passed over
         }
     }
 }
 
-int64_t extract_num_after_equal_symbole_in_string(const char *text) {
+int64_t test_t_extract_num_after_equal_symbole_in_string(const char *text) {
     if (text == nullptr) return -1;
     test_t::BackwardNumber number;
     for (size_t i = strlen(text); i-- > 0;) {
@@ -170,7 +170,7 @@ int64_t extract_num_after_equal_symbole_in_string(const char *text) {
     return number.sum != 0 ? number.sum : -1;
 }
 
-char *extract_string_after_equal_symbole_in_string(char *text) {
+char *test_t_extract_string_after_equal_symbole_in_string(char *text) {
     if (text == nullptr) return nullptr;
     const size_t length = strlen(text);
     for (size_t i = 0; i + 1 < length; ++i)
@@ -178,7 +178,7 @@ char *extract_string_after_equal_symbole_in_string(char *text) {
     return nullptr;
 }
 
-void usage(int argc, char **argv) {
+void test_t_usage(int argc, char **argv) {
     const char *name = argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : "check_program";
     printf("usage: %s [OPTIONS] [<ARGS>] \n\n  or : %s [OPTIONS]=[<ARGS>]\n\n", name, name);
     static const char *const entries[] = {
@@ -209,7 +209,7 @@ void usage(int argc, char **argv) {
         "\t --color <WHEN>, --color=<WHEN>\n\t\tcolour the report always, never or auto (when standard output is a terminal)\n",
     };
     for (const char *entry : entries) printf("%s\n", entry);
-    if (some_thing_wrong) {
+    if (test_t_some_thing_wrong) {
         printf("invalid argument\n");
         exit(test_t::exit_status ? 2 : 0);
     }

@@ -48,8 +48,8 @@ bool is_valued(const char *arg, const char *name) {
 
 void reject(const char *option, const char *value, const char *why) {
     fprintf(stderr, "test_t: invalid value '%s' for %s: %s\n", value, option, why);
-    help = true;
-    some_thing_wrong = true;
+    test_t_help = true;
+    test_t_some_thing_wrong = true;
 }
 
 // The text rule: the rest after "=", else the next argument when it does
@@ -162,8 +162,8 @@ void settle_shards() {
                                                gtest_index, gtest_count, gtest);
     if (shard_given) return;  // the flag wins over the environment
     if (!bazel_ok || !gtest_ok) {
-        help = true;
-        some_thing_wrong = true;
+        test_t_help = true;
+        test_t_some_thing_wrong = true;
         return;
     }
     if (bazel && gtest && (bazel_index != gtest_index || bazel_count != gtest_count)) {
@@ -172,8 +172,8 @@ void settle_shards() {
                 "GTEST_SHARD_INDEX/GTEST_TOTAL_SHARDS (%lu/%lu) name different shards\n",
                 static_cast<unsigned long>(bazel_index), static_cast<unsigned long>(bazel_count),
                 static_cast<unsigned long>(gtest_index), static_cast<unsigned long>(gtest_count));
-        help = true;
-        some_thing_wrong = true;
+        test_t_help = true;
+        test_t_some_thing_wrong = true;
         return;
     }
     if (bazel) {
@@ -186,12 +186,12 @@ void settle_shards() {
 }
 
 void settle_colour() {
-    if (unicolour) return;  // -u always gives the plain report
+    if (test_t_unicolour) return;  // -u always gives the plain report
     switch (colour_choice) {
-        case ColourChoice::always: unicolour = false; break;
-        case ColourChoice::never: unicolour = true; break;
-        case ColourChoice::automatic: unicolour = !isatty(STDOUT_FILENO); break;
-        case ColourChoice::unset: unicolour = variable("NO_COLOR") != nullptr; break;
+        case ColourChoice::always: test_t_unicolour = false; break;
+        case ColourChoice::never: test_t_unicolour = true; break;
+        case ColourChoice::automatic: test_t_unicolour = !isatty(STDOUT_FILENO); break;
+        case ColourChoice::unset: test_t_unicolour = variable("NO_COLOR") != nullptr; break;
     }
 }
 
@@ -303,13 +303,13 @@ void arrange_run_order(RunOrder &order, EntryTable &entries) {
 
 void start_rounds() {
     rounds = Rounds{};
-    rounds.failed_before = count_fail_global;
+    rounds.failed_before = test_t_count_fail_global;
 }
 
 bool next_round_due(uint64_t done, size_t size) {
     if (done == 0) return true;
     if (size == 0 || rounds.stopped) return false;
-    if (repeat < 0) return count_fail_global == rounds.failed_before;
+    if (repeat < 0) return test_t_count_fail_global == rounds.failed_before;
     return done < static_cast<uint64_t>(repeat);
 }
 
@@ -321,10 +321,10 @@ void begin_round(uint64_t number) {
 bool stop_requested() {
     if (!fail_fast) return false;
     if (!parallel_run_active.load(std::memory_order_acquire))
-        return count_fail_global != rounds.failed_before;
-    pthread_mutex_lock(&mut_count_fail_global);
-    const bool failed = count_fail_global != rounds.failed_before;
-    pthread_mutex_unlock(&mut_count_fail_global);
+        return test_t_count_fail_global != rounds.failed_before;
+    pthread_mutex_lock(&test_t_mut_count_fail_global);
+    const bool failed = test_t_count_fail_global != rounds.failed_before;
+    pthread_mutex_unlock(&test_t_mut_count_fail_global);
     return failed;
 }
 

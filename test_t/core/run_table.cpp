@@ -82,7 +82,7 @@ Entry *entry_for_child(Entry *entry) {
     // which the child shares.
     struct ChildCopy {
         Entry entry;
-        func_node node;
+        test_t_func_node node;
         std::string label;
     };
     thread_local std::unique_ptr<ChildCopy> copy;
@@ -96,7 +96,7 @@ Entry *entry_for_child(Entry *entry) {
     return &copy->entry;
 }
 
-static bool table_current() { return entries != nullptr && !stale && entries->size() == count_tests; }
+static bool table_current() { return entries != nullptr && !stale && entries->size() == test_t_count_tests; }
 
 void build_run_table() {
     // A new filter or run order makes the table stale.
@@ -108,12 +108,12 @@ void build_run_table() {
         order = new RunOrder;
     }
     entries->clear();
-    entries->reserve(static_cast<size_t>(count_tests));
+    entries->reserve(static_cast<size_t>(test_t_count_tests));
     order->clear();
     selected = 0;
     disabled = 0;
     size_t position = 0;
-    for (const func_node *node = f_beging; node != nullptr; node = node->next, ++position) {
+    for (const test_t_func_node *node = test_t_f_beging; node != nullptr; node = node->next, ++position) {
         Entry entry;
         entry.node = node;
         entry.number = position;
@@ -168,16 +168,16 @@ const RunOrder &run_order() {
     return *order;
 }
 
-Entry *entry_of(const func_node *node, size_t hint) {
+Entry *entry_of(const test_t_func_node *node, size_t hint) {
     build_run_table();
     if (hint < entries->size() && (*entries)[hint].node == node) return &(*entries)[hint];
     const size_t position = position_of(node);
     return position < entries->size() ? &(*entries)[position] : nullptr;
 }
 
-size_t position_of(const func_node *node) {
+size_t position_of(const test_t_func_node *node) {
     size_t position = 0;
-    for (const func_node *n = f_beging; n != nullptr; n = n->next, ++position)
+    for (const test_t_func_node *n = test_t_f_beging; n != nullptr; n = n->next, ++position)
         if (n == node) return position;
     return table_size();
 }

@@ -19,7 +19,7 @@ enum class Verdict : unsigned char { not_run, passed, failed, skipped };
 // Each entry starts a cache line of its own: the workers of a parallel run
 // write the entries of neighbouring tests at the same time.
 struct alignas(64) Entry {
-    const func_node *node = nullptr;
+    const test_t_func_node *node = nullptr;
     uint64_t number = 0;  // the position in the run list
     std::string name;     // the name written in TEST(<name>)
     bool selected = true;
@@ -83,9 +83,9 @@ uint64_t count_filter_selected();
 // The selected entries' positions, in the order a run takes them.
 const RunOrder &run_order();
 // The entry of a node, looked up at `hint` first.
-Entry *entry_of(const func_node *node, size_t hint = 0);
+Entry *entry_of(const test_t_func_node *node, size_t hint = 0);
 // The position of a node in the run list, or table_size() when it is none.
-size_t position_of(const func_node *node);
+size_t position_of(const test_t_func_node *node);
 
 // The test that the calling thread is running, or null. Set by the runner
 // around each body; the checks count into it during a parallel run.

@@ -59,9 +59,9 @@ void put(const char *bytes, size_t size) {
     }
     FILE *stream = report_stream();
     // A slot's log stream is unbuffered: its bytes go straight to the log.
-    if (ordered && parallel_run_active.load(std::memory_order_acquire)) {
+    if (test_t_ordered && parallel_run_active.load(std::memory_order_acquire)) {
         const int64_t slot = calling_slot();
-        if (slot >= 0 && slot <= parallel_nb && f_ou_th[slot] == stream && slot_logs != nullptr) {
+        if (slot >= 0 && slot <= test_t_parallel_nb && test_t_f_ou_th[slot] == stream && slot_logs != nullptr) {
             append_to_slot_log(slot_logs[slot], bytes, size);
             return;
         }
@@ -126,11 +126,11 @@ void write(const std::string &line, Colour colour) {
     write_line(line.data(), line.size(), colour, Paint::lead);
 }
 
-void print_failed_list(const failed_node *first) {
+void print_failed_list(const test_t_failed_node *first) {
     const int64_t slot =
         parallel_run_active.load(std::memory_order_acquire) ? calling_slot() : -1;
-    const bool on_worker = slot >= 0 && slot < parallel_nb;
-    for (const failed_node *node = first; node != nullptr; node = node->next) {
+    const bool on_worker = slot >= 0 && slot < test_t_parallel_nb;
+    for (const test_t_failed_node *node = first; node != nullptr; node = node->next) {
         if (on_worker)
             write_linef(Colour::fail, Paint::lead, "===== FAIL %s, on thread[%ld]\n", node->label,
                         static_cast<long>(slot));
@@ -146,15 +146,15 @@ FILE *report_stream() {
     if (!parallel_run_active.load(std::memory_order_acquire)) return stdout;
     // An isolated test's child hands its lines to the parent.
     if (survive::in_child) return stdout;
-    if (!ordered) {
+    if (!test_t_ordered) {
         FILE *own = worker_output();
         return own != nullptr ? own : stdout;
     }
     const int64_t slot = calling_slot();
     // A thread that owns no slot has no log: its lines go to standard output.
-    if (slot < 0 || slot > parallel_nb || f_ou_th == nullptr || f_ou_th[slot] == nullptr)
+    if (slot < 0 || slot > test_t_parallel_nb || test_t_f_ou_th == nullptr || test_t_f_ou_th[slot] == nullptr)
         return stdout;
-    return f_ou_th[slot];
+    return test_t_f_ou_th[slot];
 }
 
 void capture_lines(std::string *sink) { capture_sink = sink; }
@@ -163,7 +163,7 @@ std::string *captured_lines() { return capture_sink; }
 
 void write_line(const char *plain, size_t size, Colour colour, Paint paint) {
     if (capture_sink != nullptr) capture_sink->append(plain, size);
-    if (unicolour || colour == Colour::none) {
+    if (test_t_unicolour || colour == Colour::none) {
         put(plain, size);
         return;
     }
@@ -227,7 +227,7 @@ struct timespec now() {
 Duration duration_since(const struct timespec &start, const struct timespec &end) {
     Duration d{};
     d.total_tail = "";
-    const char unit = timeunit != nullptr ? timeunit[0] : 'm';
+    const char unit = test_t_timeunit != nullptr ? test_t_timeunit[0] : 'm';
     if (unit == 's') {
         snprintf(d.text, sizeof d.text, "%lf s", diff_timespec_seconds(end, start));
         d.total_tail = " ";
@@ -298,12 +298,12 @@ bool names(const PassLine &cached, const char *func) {
 
 void Console::check_passed(const char *func) {
     PassLine &cached = pass_line;
-    if (!names(cached, func) || cached.plain != unicolour) {
+    if (!names(cached, func) || cached.plain != test_t_unicolour) {
         cached.func = func;
-        cached.plain = unicolour;
+        cached.plain = test_t_unicolour;
         cached.made = true;
         cached.text = "---------- 1 test passed from " + cached.func + " \n\n";
-        cached.line = unicolour ? cached.text
+        cached.line = test_t_unicolour ? cached.text
                                 : TEST_T_GREEN "----------" TEST_T_RESET " 1 test passed from " +
                                       cached.func + " \n\n";
     }
@@ -362,7 +362,7 @@ void Console::test_ended(const TestEnded &e) {
     }
 }
 
-void Console::failed_listed(const failed_node *first) { print_failed_list(first); }
+void Console::failed_listed(const test_t_failed_node *first) { print_failed_list(first); }
 
 void Console::thread_ended(const ThreadEnded &e) {
     const Duration d = duration_since(e.start, e.end);
@@ -391,7 +391,7 @@ void Console::run_ended(const RunEnded &e) {
                     "===== STOPPED after the first failed test (--fail-fast): %lu tests did not run\n",
                     static_cast<unsigned long>(rounds.not_run));
     write_linef(Colour::pass, Paint::lead, "===== PASS %lu tests\n",
-                static_cast<unsigned long>(count_pass_global));
+                static_cast<unsigned long>(test_t_count_pass_global));
     const uint64_t skipped = count_skip_global.load();
     if (skipped != 0)
         write_linef(Colour::pass, Paint::lead, "===== SKIPPED %lu tests\n",
@@ -399,12 +399,12 @@ void Console::run_ended(const RunEnded &e) {
     if (e.disabled != 0)
         write_linef(Colour::pass, Paint::lead, "===== DISABLED %lu tests\n",
                     static_cast<unsigned long>(e.disabled));
-    if (failed_l == nullptr) return;
+    if (test_t_failed_l == nullptr) return;
     write_linef(Colour::fail, Paint::lead, "===== FAIL %lu tests, listed below:\n",
-                static_cast<unsigned long>(count_fail_global));
-    print_failed_list(failed_l);
+                static_cast<unsigned long>(test_t_count_fail_global));
+    print_failed_list(test_t_failed_l);
     write_linef(Colour::reset, Paint::start, "\n%ld FAILED TESTS \n",
-                static_cast<long>(count_fail_global));
+                static_cast<long>(test_t_count_fail_global));
 }
 
 }  // namespace test_t

@@ -72,7 +72,7 @@ struct Console final : Listener {
     void text(const char *text, size_t size) override;
     void exception(const ExceptionEscaped &e) override;
     void test_ended(const TestEnded &e) override;
-    void failed_listed(const failed_node *first) override;
+    void failed_listed(const test_t_failed_node *first) override;
     void thread_ended(const ThreadEnded &e) override;
     void run_ended(const RunEnded &e) override;
 };

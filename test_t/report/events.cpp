@@ -69,7 +69,7 @@ void emit_exception(const ExceptionEscaped &e) {
 void emit_test_ended(const TestEnded &e) {
     backward([&](auto &l) { l.test_ended(e); });
 }
-void emit_failed_listed(const failed_node *first) {
+void emit_failed_listed(const test_t_failed_node *first) {
     forward([&](auto &l) { l.failed_listed(first); });
 }
 void emit_thread_ended(const ThreadEnded &e) {

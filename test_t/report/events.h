@@ -67,7 +67,7 @@ struct ThreadEnded {
     uint64_t tests;
     uint64_t passed;
     uint64_t failed;
-    const failed_node *failed_list;
+    const test_t_failed_node *failed_list;
     struct timespec start;
     struct timespec end;
 };
@@ -101,7 +101,7 @@ struct Listener {
     virtual void exception(const ExceptionEscaped &) {}
     virtual void test_ended(const TestEnded &) {}
     // list_failed_test called on its own.
-    virtual void failed_listed(const failed_node *) {}
+    virtual void failed_listed(const test_t_failed_node *) {}
     virtual void thread_ended(const ThreadEnded &) {}
     virtual void run_ended(const RunEnded &) {}
     // After the last runner, once per program.
@@ -130,7 +130,7 @@ void emit_test_skipped(const TestSkipped &event);
 void emit_text(const char *text, size_t size);
 void emit_exception(const ExceptionEscaped &event);
 void emit_test_ended(const TestEnded &event);
-void emit_failed_listed(const failed_node *first);
+void emit_failed_listed(const test_t_failed_node *first);
 void emit_thread_ended(const ThreadEnded &event);
 void emit_run_ended(const RunEnded &event);
 void emit_report_ended(const ReportEnded &event);

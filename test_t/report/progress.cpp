@@ -63,7 +63,7 @@ void put_run(char c, uint64_t count) {
 // `rank` is the index in run order of the test at the cursor, `b` its number.
 void draw(const Selection &s, int64_t rank, int64_t b) {
     const uint64_t shown = static_cast<uint64_t>(rank) + 1;
-    const uint64_t cells = width > 0 ? static_cast<uint64_t>(width) : 0;
+    const uint64_t cells = test_t_width > 0 ? static_cast<uint64_t>(test_t_width) : 0;
     const uint64_t q = static_cast<uint64_t>(static_cast<unsigned __int128>(shown) * cells / s.selected);
     // Cells 0 to q are filled.
     const uint64_t filled = q < cells ? q + 1 : cells;
@@ -78,7 +78,7 @@ void draw(const Selection &s, int64_t rank, int64_t b) {
 
 }  // namespace
 
-void progress_test_(int) {
+void test_t_progress_test_(int) {
     const Selection s = selection();
     if (s.selected == 0) return;  // nothing to show, and nothing to divide by
     const test_t::RunOrder &order = test_t::run_order();
@@ -118,10 +118,10 @@ void wake_progress() {
 
 }  // namespace test_t
 
-void *run_progress_tests(void *) {
+void *test_t_run_progress_tests(void *) {
     // The run goes on without its bar rather than end in std::terminate.
     try {
-        progress_test_(80);
+        test_t_progress_test_(80);
     } catch (abi::__forced_unwind &) {
         throw;  // cancellation must go on unwinding
     } catch (const std::exception &e) {

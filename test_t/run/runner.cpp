@@ -71,10 +71,10 @@ void run_entry_sequentially(Entry &entry) {
     running_entry = &entry;
     reset_for_run(entry);
     struct timespec start;
-    begin_execute_func(entry.node->label, &start);
+    test_t_begin_execute_func(entry.node->label, &start);
     run_body(entry.node->func);
     clear_context();
-    end_execute_func(entry.node->label, start);
+    test_t_end_execute_func(entry.node->label, start);
     running_entry = outer;
 }
 
@@ -97,19 +97,19 @@ void book_verdict(Entry *entry, const char *label, int64_t slot, uint64_t passed
         ++count_skip_global;
         if (slot >= 0) ++skipped_on_thread;
     } else if (failed != 0) {
-        raise_counter(count_fail_global, mut_count_fail_global);
+        raise_counter(test_t_count_fail_global, test_t_mut_count_fail_global);
         if (slot >= 0) {
-            append_failed_list(&thread_test_failed_l[slot], label);
-            failed_on_thread = ++count_fail_thread[slot];
-            pthread_mutex_lock(&mut_global_list_fail);
-            append_failed_list(&failed_l, label);
-            pthread_mutex_unlock(&mut_global_list_fail);
+            test_t_append_failed_list(&test_t_thread_test_failed_l[slot], label);
+            failed_on_thread = ++test_t_count_fail_thread[slot];
+            pthread_mutex_lock(&test_t_mut_global_list_fail);
+            test_t_append_failed_list(&test_t_failed_l, label);
+            pthread_mutex_unlock(&test_t_mut_global_list_fail);
         } else {
-            append_failed_list(&failed_l, label);
+            test_t_append_failed_list(&test_t_failed_l, label);
         }
     } else {
-        if (slot >= 0) ++count_pass_thread[slot];
-        raise_counter(count_pass_global, mut_count_pass_global);
+        if (slot >= 0) ++test_t_count_pass_thread[slot];
+        raise_counter(test_t_count_pass_global, test_t_mut_count_pass_global);
     }
     if (entry != nullptr) {
         entry->verdict = failed != 0 ? Verdict::failed : skipped ? Verdict::skipped : Verdict::passed;
@@ -121,10 +121,10 @@ void book_verdict(Entry *entry, const char *label, int64_t slot, uint64_t passed
     emit_test_ended(TestEnded{entry, label, slot, passed, failed, failed_on_thread, start, end});
 }
 
-void clear_failed_list(failed_node **head) {
-    failed_node *node = *head;
+void clear_failed_list(test_t_failed_node **head) {
+    test_t_failed_node *node = *head;
     while (node != nullptr) {
-        failed_node *next = node->next;
+        test_t_failed_node *next = node->next;
         free(node->label);
         free(node);
         node = next;
@@ -137,11 +137,11 @@ namespace {
 // The last node of failed_l (appended under its mutex in a parallel run)
 // and of the list the calling thread appended to last (its worker's), so
 // that appending to the framework's own lists never walks them.
-failed_node *failed_l_tail = nullptr;
-thread_local failed_node **own_head = nullptr;
-thread_local failed_node *own_tail = nullptr;
+test_t_failed_node *failed_l_tail = nullptr;
+thread_local test_t_failed_node **own_head = nullptr;
+thread_local test_t_failed_node *own_tail = nullptr;
 
-failed_node *last_of(failed_node *node) {
+test_t_failed_node *last_of(test_t_failed_node *node) {
     while (node->next != nullptr) node = node->next;
     return node;
 }
@@ -149,16 +149,16 @@ failed_node *last_of(failed_node *node) {
 }  // namespace
 }  // namespace test_t
 
-void append_failed_list(failed_node **head, const char *label) {
+void test_t_append_failed_list(test_t_failed_node **head, const char *label) {
     using namespace test_t;
-    failed_node *node = static_cast<failed_node *>(malloc(sizeof(failed_node)));
+    test_t_failed_node *node = static_cast<test_t_failed_node *>(malloc(sizeof(test_t_failed_node)));
     node->label = strdup(label);
     node->next = nullptr;
-    failed_node **tail = head == &failed_l ? &failed_l_tail : head == own_head ? &own_tail : nullptr;
+    test_t_failed_node **tail = head == &test_t_failed_l ? &failed_l_tail : head == own_head ? &own_tail : nullptr;
     if (*head == nullptr) {
         *head = node;
     } else {
-        failed_node *last = tail != nullptr && *tail != nullptr ? last_of(*tail) : last_of(*head);
+        test_t_failed_node *last = tail != nullptr && *tail != nullptr ? last_of(*tail) : last_of(*head);
         last->next = node;
     }
     if (tail == nullptr) {
@@ -168,4 +168,4 @@ void append_failed_list(failed_node **head, const char *label) {
     *tail = node;
 }
 
-void list_failed_test(failed_node *first) { test_t::emit_failed_listed(first); }
+void test_t_list_failed_test(test_t_failed_node *first) { test_t::emit_failed_listed(first); }

@@ -24,7 +24,7 @@ void book_verdict(Entry *entry, const char *label, int64_t slot, uint64_t passed
                   uint64_t failed, const struct timespec &start, const struct timespec &end);
 // Raises a shared counter, under its mutex while a parallel run is under way.
 void raise_counter(uint64_t &counter, pthread_mutex_t &mutex);
-void clear_failed_list(failed_node **head);
+void clear_failed_list(test_t_failed_node **head);
 // Forgets what the last run of a test left in its entry and in the calling
 // thread (its context), before the test runs again.
 void reset_for_run(Entry &entry);

@@ -26,24 +26,24 @@ std::vector<uint64_t> read_positions(uint64_t n, va_list args) {
 
 void some_tests(uint64_t n, const std::vector<uint64_t> &positions) {
     struct timespec start;
-    head_run(n, &start);
-    for (uint64_t position : positions) execute_one_test(f_beging, position);
-    stat_end_run(n, start);
+    test_t_head_run(n, &start);
+    for (uint64_t position : positions) test_t_execute_one_test(test_t_f_beging, position);
+    test_t_stat_end_run(n, start);
 }
 
 void some_tests_ordered(uint64_t n, const std::vector<uint64_t> &positions) {
     struct timespec start;
-    head_run(n, &start);
-    execute_some_tests_ordered(f_beging, positions.size(), positions.data());
-    stat_end_run(n, start);
+    test_t_head_run(n, &start);
+    test_t_execute_some_tests_ordered(test_t_f_beging, positions.size(), positions.data());
+    test_t_stat_end_run(n, start);
 }
 
 void all_tests_exept(uint64_t n, const std::vector<uint64_t> &positions) {
     struct timespec start;
-    const bool counted = n <= count_tests;
-    if (counted) head_run(count_tests - n, &start);
-    execute_all_tests_exept(f_beging, positions.size(), positions.data());
-    if (counted) stat_end_run(count_tests - n, start);
+    const bool counted = n <= test_t_count_tests;
+    if (counted) test_t_head_run(test_t_count_tests - n, &start);
+    test_t_execute_all_tests_exept(test_t_f_beging, positions.size(), positions.data());
+    if (counted) test_t_stat_end_run(test_t_count_tests - n, start);
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ void test_t_run_all_tests_exept_list(size_t given, const uint64_t *values) {
     all_tests_exept(given > 0 ? values[0] : 0, given_positions(given, values));
 }
 
-void(run_some_tests)(uint64_t n, ...) {
+void(test_t_run_some_tests)(uint64_t n, ...) {
     va_list args;
     va_start(args, n);
     const std::vector<uint64_t> positions = read_positions(n, args);
@@ -66,7 +66,7 @@ void(run_some_tests)(uint64_t n, ...) {
     some_tests(n, positions);
 }
 
-void(run_some_tests_ordered)(uint64_t n, ...) {
+void(test_t_run_some_tests_ordered)(uint64_t n, ...) {
     va_list args;
     va_start(args, n);
     const std::vector<uint64_t> positions = read_positions(n, args);
@@ -74,7 +74,7 @@ void(run_some_tests_ordered)(uint64_t n, ...) {
     some_tests_ordered(n, positions);
 }
 
-void(run_all_tests_exept)(uint64_t n, ...) {
+void(test_t_run_all_tests_exept)(uint64_t n, ...) {
     va_list args;
     va_start(args, n);
     const std::vector<uint64_t> positions = read_positions(n, args);
@@ -83,7 +83,7 @@ void(run_all_tests_exept)(uint64_t n, ...) {
 }
 
 // Positions count from `first`, which is usually the head of the run list.
-void execute_one_test(func_node *first, uint64_t position) {
+void test_t_execute_one_test(test_t_func_node *first, uint64_t position) {
     test_t::build_run_table();
     const size_t base = test_t::position_of(first);
     const size_t size = test_t::table_size();
@@ -91,7 +91,7 @@ void execute_one_test(func_node *first, uint64_t position) {
         test_t::run_entry_sequentially(test_t::entry_at(base + position));
 }
 
-void execute_some_tests_ordered(func_node *first, uint64_t n, const uint64_t *positions) {
+void test_t_execute_some_tests_ordered(test_t_func_node *first, uint64_t n, const uint64_t *positions) {
     test_t::build_run_table();
     const size_t base = test_t::position_of(first);
     uint64_t index = 0;
@@ -103,14 +103,14 @@ void execute_some_tests_ordered(func_node *first, uint64_t n, const uint64_t *po
     }
 }
 
-void execute_all_tests_exept(func_node *first, uint64_t n, const uint64_t *positions) {
+void test_t_execute_all_tests_exept(test_t_func_node *first, uint64_t n, const uint64_t *positions) {
     test_t::build_run_table();
     const size_t base = test_t::position_of(first);
     for (size_t k = 0; base + k < test_t::table_size(); ++k)
-        if (!is_in_array(positions, n, k)) test_t::run_entry_sequentially(test_t::entry_at(base + k));
+        if (!test_t_is_in_array(positions, n, k)) test_t::run_entry_sequentially(test_t::entry_at(base + k));
 }
 
-bool is_in_array(const uint64_t *positions, uint64_t count, uint64_t value) {
+bool test_t_is_in_array(const uint64_t *positions, uint64_t count, uint64_t value) {
     for (uint64_t i = 0; i < count; ++i)
         if (positions[i] == value) return true;
     return false;

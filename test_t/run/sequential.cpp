@@ -5,38 +5,38 @@
 #include "report/events.h"
 #include "run/runner.h"
 
-uint64_t count_pass_local = 0;
-uint64_t count_fail_local = 0;
-uint64_t count_pass_global = 0;
-uint64_t count_fail_global = 0;
-failed_node *failed_l = nullptr;
+uint64_t test_t_count_pass_local = 0;
+uint64_t test_t_count_fail_local = 0;
+uint64_t test_t_count_pass_global = 0;
+uint64_t test_t_count_fail_global = 0;
+test_t_failed_node *test_t_failed_l = nullptr;
 
-void head_run(uint64_t count, struct timespec *start) {
+void test_t_head_run(uint64_t count, struct timespec *start) {
     *start = test_t::now();
     test_t::emit_run_started(test_t::RunStarted{count, 0});
 }
 
-void begin_execute_func(const char *label, struct timespec *start) {
+void test_t_begin_execute_func(const char *label, struct timespec *start) {
     *start = test_t::now();
     test_t::emit_test_started(test_t::TestStarted{test_t::running_entry_for(label), label, -1});
-    count_pass_local = 0;
-    count_fail_local = 0;
+    test_t_count_pass_local = 0;
+    test_t_count_fail_local = 0;
 }
 
-void end_execute_func(const char *label, struct timespec start) {
+void test_t_end_execute_func(const char *label, struct timespec start) {
     const struct timespec end = test_t::now();
-    test_t::book_verdict(test_t::running_entry_for(label), label, -1, count_pass_local,
-                         count_fail_local, start, end);
+    test_t::book_verdict(test_t::running_entry_for(label), label, -1, test_t_count_pass_local,
+                         test_t_count_fail_local, start, end);
 }
 
-void stat_end_run(uint64_t count, struct timespec start) {
+void test_t_stat_end_run(uint64_t count, struct timespec start) {
     const struct timespec end = test_t::now();
     test_t::emit_run_ended(test_t::RunEnded{count, 0, start, end});
 }
 
-void execute_all(func_node *first) {
+void test_t_execute_all(test_t_func_node *first) {
     test_t::build_run_table();
-    if (first == f_beging) {
+    if (first == test_t_f_beging) {
         for (size_t position : test_t::run_order())
             test_t::run_entry_sequentially(test_t::entry_at(position));
         return;
@@ -75,10 +75,10 @@ void run_rounds() {
 }  // namespace
 }  // namespace test_t
 
-void run_all_tests(void) {
+void test_t_run_all_tests(void) {
     struct timespec start;
     const uint64_t count = test_t::count_selected();
-    head_run(count, &start);
+    test_t_head_run(count, &start);
     test_t::run_rounds();
     const struct timespec end = test_t::now();
     test_t::emit_run_ended(test_t::RunEnded{test_t::tests_in_summary(count), 0, start, end,

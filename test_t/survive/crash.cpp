@@ -146,10 +146,10 @@ void compose_lines(Kind kind, size_t slot) {
     line_size = 0;
     for (size_t k = 0; k < named_count; ++k) {
         if (slot != busy_size + 1 && named[k].slot != slot) continue;
-        if (!unicolour) put("\033[0;31m");
+        if (!test_t_unicolour) put("\033[0;31m");
         put("===== ");
         put(word_of(kind));
-        if (!unicolour) put("\033[0m");
+        if (!test_t_unicolour) put("\033[0m");
         put(" ");
         put(named[k].entry->node->label);
         put(" ");
@@ -163,9 +163,9 @@ void compose_lines(Kind kind, size_t slot) {
 void deliver_ordered(Kind kind) {
     write_stream_buffer(stdout, STDOUT_FILENO, false);
     int save = -1;
-    if (savelog != nullptr) save = open(savelog, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    bool save_complete = savelog == nullptr || save >= 0;
-    const int64_t n = parallel_nb;
+    if (test_t_savelog != nullptr) save = open(test_t_savelog, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool save_complete = test_t_savelog == nullptr || save >= 0;
+    const int64_t n = test_t_parallel_nb;
     for (int64_t i = 0; i <= n; ++i) {
         SlotLog &log = slot_logs[i];
         const size_t to = log.kept.published();
@@ -186,12 +186,12 @@ void deliver_ordered(Kind kind) {
         if (named[k].slot > static_cast<size_t>(n)) compose_lines(kind, named[k].slot);
     if (line_size > 0) write_fully(STDOUT_FILENO, line, line_size);
     if (save >= 0) close(save);
-    if (removelog && save_complete && log_name_file_thrd != nullptr) {
+    if (test_t_removelog && save_complete && test_t_log_name_file_thrd != nullptr) {
         // Twice: a worker may have been opening its log meanwhile.
         for (int pass = 0; pass < 2; ++pass) {
             for (int64_t i = 0; i <= n; ++i)
                 // By name: a log being opened is not marked created yet.
-                if (log_name_file_thrd[i][0] != '\0') unlink(log_name_file_thrd[i]);
+                if (test_t_log_name_file_thrd[i][0] != '\0') unlink(test_t_log_name_file_thrd[i]);
             struct timespec pause_for{0, 20000000};
             if (pass == 0) nanosleep(&pause_for, nullptr);
         }
@@ -202,7 +202,7 @@ void deliver(Kind kind) {
     kill_children();
     stop_opening_logs.store(true);
     const bool parallel = parallel_run_active.load(std::memory_order_acquire);
-    if (parallel && ordered && slot_logs != nullptr) {
+    if (parallel && test_t_ordered && slot_logs != nullptr) {
         deliver_ordered(kind);
     } else {
         if (parallel)
@@ -420,7 +420,7 @@ void arm(const char *) {
     run_pid = getpid();
     // A worker count too large for the run's tables is refused later; the
     // busy table is bounded and its allocation never throws.
-    const int64_t workers = is_parallel_nb && parallel_nb > 0 ? parallel_nb : 1;
+    const int64_t workers = test_t_is_parallel_nb && test_t_parallel_nb > 0 ? test_t_parallel_nb : 1;
     const size_t slots = static_cast<size_t>(workers < 65536 ? workers : 65536) + 1;
     if (busy == nullptr || busy_size < slots) {
         delete[] busy;

@@ -40,8 +40,8 @@ void reject(const char *value) {
     else
         fprintf(stderr, "test_t: invalid value '%s' for --timeout: a positive number of seconds is expected\n",
                 value);
-    help = true;
-    some_thing_wrong = true;
+    test_t_help = true;
+    test_t_some_thing_wrong = true;
 }
 
 }  // namespace

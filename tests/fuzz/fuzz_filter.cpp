@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "test_t.h"
+#include "test_t_names.h"
 #include "core/filter.h"
 #include "core/run_table.h"
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "test_t.h"
+#include "test_t_names.h"
 #include "core/options.h"
 
 namespace {

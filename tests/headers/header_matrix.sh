@@ -5,9 +5,10 @@
 # compiler pair, under -Werror and the warnings a careful user turns on:
 # probe.c and examples/ in C11 and C17 (probe.c and vector_test.cpp in
 # C++17 and C++20). The headers alone under older standards give one
-# readable error, and a program
-# that defines a setting of the framework with a type of its own does not
-# compile.
+# readable error; a file that includes the framework beside a header of
+# the code under test declaring the framework's short names (usage, help,
+# width, ...) compiles, and one that includes the short names and defines
+# one of them with a type of its own does not.
 set -euo pipefail
 
 source_dir=$1
@@ -40,12 +41,12 @@ compile() {
 }
 
 for std in c11 c17; do
-    for source in "$here/probe.c" "$source_dir/examples/array_test.c"; do
+    for source in "$here/probe.c" "$here/own_names.c" "$source_dir/examples/array_test.c"; do
         compile "$(basename "$source") -std=$std" "$cc" -std=$std "${c_flags[@]}" -x c "$source"
     done
 done
 for std in c++17 c++20; do
-    for source in "$here/probe.c" "$source_dir/examples/vector_test.cpp"; do
+    for source in "$here/probe.c" "$here/own_names.c" "$source_dir/examples/vector_test.cpp"; do
         compile "$(basename "$source") -std=$std" "$cxx" -std=$std "${cxx_flags[@]}" -x c++ "$source"
     done
 done

@@ -3,6 +3,7 @@
  * turns on, it must give no diagnostic at all. */
 #define TEST_T_MAIN
 #include <test_t/test_t.h>
+#include <test_t/test_t_names.h>
 #include <test_t/permutation_t.h>
 #include <test_t/set_theoric_t.h>
 

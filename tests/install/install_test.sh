@@ -38,7 +38,7 @@ echo "== install into a temporary prefix"
 run "$CMAKE" --install "$build_dir" --prefix "$work/installed"
 mv "$work/installed" "$prefix"
 
-for header in test_t.h test_t_api.h test_t_export.h generic_forms.h test_t_forms.h tools_t.h permutation_t.h set_theoric_t.h; do
+for header in test_t.h test_t_api.h test_t_names.h test_t_export.h generic_forms.h test_t_forms.h tools_t.h permutation_t.h set_theoric_t.h; do
     [ -f "$prefix/include/test_t/$header" ] || fail "include/test_t/$header not installed"
 done
 [ -f "$prefix/lib/cmake/test_t/test_tConfig.cmake" ] || fail "test_tConfig.cmake not installed"
@@ -69,7 +69,7 @@ names=$("$CC" -std=c11 -E -DTEST_T_API=TEST_T_PUBLIC_NAME -I"$prefix/include" "$
 unmarked=$(sed -n 's/^unmarked //p' <<<"$names")
 [ -z "$unmarked" ] || fail "declared in the headers without TEST_T_API: $unmarked"
 public=$(sed -n 's/^marked //p' <<<"$names" | sort -u)
-for name in run_all_tests_args help width count_tests COMPARE_N_TYPE_STRING \
+for name in test_t_run_all_tests_args test_t_help test_t_width test_t_count_tests COMPARE_N_TYPE_STRING \
             IS_PERMUTATION_SET_THEORIC_TYPE_SIZE_T CREATE_SET_THEORIC_TYPE_U_CHAR; do
     grep -qx "$name" <<<"$public" || fail "$name is not among the public names found: $public"
 done

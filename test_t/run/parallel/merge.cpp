@@ -28,16 +28,16 @@ bool write_all(FILE *to, const LineBuffer &text) {
 
 bool merge_and_save_logs(int64_t n) {
     FILE *save = nullptr;
-    if (savelog != nullptr) {
-        save = fopen(savelog, "w+");
+    if (test_t_savelog != nullptr) {
+        save = fopen(test_t_savelog, "w+");
         if (save == nullptr)
-            fprintf(stderr, "test_t: cannot open save file '%s': %s\n", savelog, strerror(errno));
+            fprintf(stderr, "test_t: cannot open save file '%s': %s\n", test_t_savelog, strerror(errno));
     }
-    bool save_complete = savelog == nullptr || save != nullptr;
+    bool save_complete = test_t_savelog == nullptr || save != nullptr;
     fflush(stdout);
     for (int64_t i = 0; i <= n; ++i) {
-        close_slot_log(slot_logs[i], f_ou_th[i]);
-        f_ou_th[i] = nullptr;
+        close_slot_log(slot_logs[i], test_t_f_ou_th[i]);
+        test_t_f_ou_th[i] = nullptr;
         write_all(stdout, slot_logs[i].kept);
         if (!write_all(save, slot_logs[i].kept)) save_complete = false;
     }
@@ -46,18 +46,18 @@ bool merge_and_save_logs(int64_t n) {
         const int error = (fflush(save) != 0 || ferror(save)) ? errno : 0;
         if (fclose(save) != 0 || error != 0) save_complete = false;
         if (!save_complete)
-            fprintf(stderr, "test_t: cannot write save file '%s' in full: %s\n", savelog,
+            fprintf(stderr, "test_t: cannot write save file '%s' in full: %s\n", test_t_savelog,
                     strerror(error ? error : errno));
     }
     if (!save_complete) report_undelivered = true;
-    const bool removing = removelog && save_complete;
+    const bool removing = test_t_removelog && save_complete;
     for (int64_t i = 0; i <= n; ++i) settle_slot_log(slot_logs[i], !removing);
-    if (removelog) {
+    if (test_t_removelog) {
         if (!save_complete) {
             fprintf(stderr, "test_t: the logs are kept, since the save file is incomplete\n");
         } else {
             for (int64_t i = 0; i <= n; ++i)
-                if (slot_logs[i].created) remove(log_name_file_thrd[i]);
+                if (slot_logs[i].created) remove(test_t_log_name_file_thrd[i]);
         }
     }
     return save_complete;

@@ -10,45 +10,45 @@
 #include "run/parallel/tables.h"
 #include "run/runner.h"
 
-void head_all_parallel_run(struct timespec *start) {
+void test_t_head_all_parallel_run(struct timespec *start) {
     *start = test_t::now();
-    test_t::emit_run_started(test_t::RunStarted{test_t::count_selected(), parallel_nb});
+    test_t::emit_run_started(test_t::RunStarted{test_t::count_selected(), test_t_parallel_nb});
 }
 
-void head_parallel_run(struct timespec *start, int64_t slot) {
+void test_t_head_parallel_run(struct timespec *start, int64_t slot) {
     const long id = static_cast<long>(pthread_self());
-    snprintf(log_name_file_thrd[slot], test_t::log_name_size, "log_thread_%ld_id_%ld",
+    snprintf(test_t_log_name_file_thrd[slot], test_t::log_name_size, "log_thread_%ld_id_%ld",
              static_cast<long>(slot), id);
-    f_ou_th[slot] = test_t::open_slot_log(test_t::slot_logs[slot], log_name_file_thrd[slot], removelog);
+    test_t_f_ou_th[slot] = test_t::open_slot_log(test_t::slot_logs[slot], test_t_log_name_file_thrd[slot], test_t_removelog);
     *start = test_t::now();
     test_t::emit_thread_started(test_t::ThreadStarted{slot, id});
 }
 
-void begin_execute_func_parallel(const char *label, struct timespec *start, int64_t slot) {
+void test_t_begin_execute_func_parallel(const char *label, struct timespec *start, int64_t slot) {
     *start = test_t::now();
     test_t::emit_test_started(test_t::TestStarted{test_t::running_entry_for(label), label, slot});
 }
 
-void end_execute_func_parallel(const char *label, struct timespec start, int64_t slot) {
+void test_t_end_execute_func_parallel(const char *label, struct timespec start, int64_t slot) {
     const struct timespec end = test_t::now();
     test_t::Entry *entry = test_t::running_entry_for(label);
     if (entry != nullptr) {
-        count_pass_test[entry->number] = entry->checks_passed;
-        count_fail_test[entry->number] = entry->checks_failed;
+        test_t_count_pass_test[entry->number] = entry->checks_passed;
+        test_t_count_fail_test[entry->number] = entry->checks_failed;
     }
-    const uint64_t passed = entry != nullptr ? count_pass_test[entry->number] : 0;
-    const uint64_t failed = entry != nullptr ? count_fail_test[entry->number] : 0;
+    const uint64_t passed = entry != nullptr ? test_t_count_pass_test[entry->number] : 0;
+    const uint64_t failed = entry != nullptr ? test_t_count_fail_test[entry->number] : 0;
     test_t::book_verdict(entry, label, slot, passed, failed, start, end);
 }
 
-void stat_end_parallel_run(uint64_t tests, struct timespec start, int64_t slot) {
+void test_t_stat_end_parallel_run(uint64_t tests, struct timespec start, int64_t slot) {
     const struct timespec end = test_t::now();
-    test_t::emit_thread_ended(test_t::ThreadEnded{slot, tests, count_pass_thread[slot],
-                                                  count_fail_thread[slot],
-                                                  thread_test_failed_l[slot], start, end});
+    test_t::emit_thread_ended(test_t::ThreadEnded{slot, tests, test_t_count_pass_thread[slot],
+                                                  test_t_count_fail_thread[slot],
+                                                  test_t_thread_test_failed_l[slot], start, end});
 }
 
-void stat_end_all_parallel_run(uint64_t tests, struct timespec start) {
+void test_t_stat_end_all_parallel_run(uint64_t tests, struct timespec start) {
     const struct timespec end = test_t::now();
-    test_t::emit_run_ended(test_t::RunEnded{tests, parallel_nb, start, end, test_t::count_disabled()});
+    test_t::emit_run_ended(test_t::RunEnded{tests, test_t_parallel_nb, start, end, test_t::count_disabled()});
 }

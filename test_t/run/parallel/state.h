@@ -9,7 +9,7 @@
 #include "test_t_api.h"
 
 // The queue cursor of a parallel run, at the node of the next test to take.
-extern std::atomic<func_node *> current_fn;
+extern std::atomic<test_t_func_node *> test_t_current_fn;
 
 namespace test_t {
 

@@ -63,17 +63,17 @@ constexpr Table table(Per per) {
 }
 
 constexpr Table tables[] = {
-    table<FILE *, &f_ou_th>(Per::slot),
-    table<char *, &log_name_file_thrd>(Per::slot),
+    table<FILE *, &test_t_f_ou_th>(Per::slot),
+    table<char *, &test_t_log_name_file_thrd>(Per::slot),
     table<char, &log_name_buffers>(Per::slot_name),
-    table<pthread_t, &id_thread_self>(Per::slot),
+    table<pthread_t, &test_t_id_thread_self>(Per::slot),
     table<std::atomic<bool>, &slot_recorded>(Per::slot),
     table<SlotLog, &slot_logs>(Per::slot),
-    table<uint64_t, &count_pass_test>(Per::test),
-    table<uint64_t, &count_fail_test>(Per::test),
-    table<uint64_t, &count_pass_thread>(Per::worker),
-    table<uint64_t, &count_fail_thread>(Per::worker),
-    table<failed_node *, &thread_test_failed_l>(Per::worker),
+    table<uint64_t, &test_t_count_pass_test>(Per::test),
+    table<uint64_t, &test_t_count_fail_test>(Per::test),
+    table<uint64_t, &test_t_count_pass_thread>(Per::worker),
+    table<uint64_t, &test_t_count_fail_thread>(Per::worker),
+    table<test_t_failed_node *, &test_t_thread_test_failed_l>(Per::worker),
     table<pthread_t, &worker_threads>(Per::worker),
     table<int64_t, &worker_slots>(Per::worker),
 };
@@ -102,7 +102,7 @@ bool tables_fit(const Counts &counts) {
 bool allocate_tables(int64_t workers) {
     if (workers < 1 || static_cast<uint64_t>(workers) >= SIZE_MAX / log_name_size) return false;
     const Counts counts{static_cast<size_t>(workers) + 1, static_cast<size_t>(workers),
-                        count_tests > 0 ? static_cast<size_t>(count_tests) : 1};
+                        test_t_count_tests > 0 ? static_cast<size_t>(test_t_count_tests) : 1};
     if (!tables_fit(counts)) return false;
     counts_now = counts;
     for (const Table &t : tables) {
@@ -111,7 +111,7 @@ bool allocate_tables(int64_t workers) {
             return false;
         }
     }
-    for (size_t i = 0; i < counts.slots; ++i) log_name_file_thrd[i] = log_name_buffers + i * log_name_size;
+    for (size_t i = 0; i < counts.slots; ++i) test_t_log_name_file_thrd[i] = log_name_buffers + i * log_name_size;
     return true;
 }
 

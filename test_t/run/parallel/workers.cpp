@@ -18,22 +18,22 @@
 #include "run/runner.h"
 #include "survive/survive.h"
 
-FILE **f_ou_th = nullptr;
-char **log_name_file_thrd = nullptr;
-pthread_t *id_thread_self = nullptr;
-uint64_t *count_pass_test = nullptr;
-uint64_t *count_fail_test = nullptr;
-uint64_t *count_pass_thread = nullptr;
-uint64_t *count_fail_thread = nullptr;
-failed_node **thread_test_failed_l = nullptr;
-pthread_mutex_t mut_global_list_fail;
-pthread_mutex_t mut_current_test;
-pthread_mutex_t mut_count_pass_global;
-pthread_mutex_t mut_count_fail_global;
-pthread_mutex_t mut_count_pass_local;
-pthread_mutex_t mut_count_fail_local;
+FILE **test_t_f_ou_th = nullptr;
+char **test_t_log_name_file_thrd = nullptr;
+pthread_t *test_t_id_thread_self = nullptr;
+uint64_t *test_t_count_pass_test = nullptr;
+uint64_t *test_t_count_fail_test = nullptr;
+uint64_t *test_t_count_pass_thread = nullptr;
+uint64_t *test_t_count_fail_thread = nullptr;
+test_t_failed_node **test_t_thread_test_failed_l = nullptr;
+pthread_mutex_t test_t_mut_global_list_fail;
+pthread_mutex_t test_t_mut_current_test;
+pthread_mutex_t test_t_mut_count_pass_global;
+pthread_mutex_t test_t_mut_count_fail_global;
+pthread_mutex_t test_t_mut_count_pass_local;
+pthread_mutex_t test_t_mut_count_fail_local;
 
-std::atomic<func_node *> current_fn{nullptr};
+std::atomic<test_t_func_node *> test_t_current_fn{nullptr};
 
 namespace test_t {
 
@@ -42,18 +42,18 @@ thread_local int64_t current_slot = unknown_slot;
 std::atomic<size_t> queue_cursor{0};
 
 int64_t calling_slot() {
-    if (current_slot == unknown_slot) current_slot = id_of_thread_executed();
+    if (current_slot == unknown_slot) current_slot = test_t_id_of_thread_executed();
     return current_slot;
 }
 
 namespace {
 
-pthread_mutex_t *const all_mutexes[] = {&mut_global_list_fail,  &mut_current_test,
-                                        &mut_count_pass_global, &mut_count_fail_global,
-                                        &mut_count_pass_local,  &mut_count_fail_local};
+pthread_mutex_t *const all_mutexes[] = {&test_t_mut_global_list_fail,  &test_t_mut_current_test,
+                                        &test_t_mut_count_pass_global, &test_t_mut_count_fail_global,
+                                        &test_t_mut_count_pass_local,  &test_t_mut_count_fail_local};
 
 void record_identity(int64_t slot) {
-    id_thread_self[slot] = pthread_self();
+    test_t_id_thread_self[slot] = pthread_self();
     slot_recorded[slot].store(true, std::memory_order_release);
     current_slot = slot;
 }
@@ -64,7 +64,7 @@ const RunOrder *queue = nullptr;
 // Moves the cursor to queue index `next`, keeping current_fn at its node.
 void set_cursor(size_t next) {
     const RunOrder &order = *queue;
-    current_fn.store(next < order.size() ? const_cast<func_node *>(entry_at(order[next]).node)
+    test_t_current_fn.store(next < order.size() ? const_cast<test_t_func_node *>(entry_at(order[next]).node)
                                          : nullptr,
                      std::memory_order_release);
     queue_cursor.store(next, std::memory_order_release);
@@ -86,7 +86,7 @@ bool round_may_follow(size_t size) {
 // stopped the run).
 Entry *take_next() {
     const RunOrder &order = *queue;
-    pthread_mutex_lock(&mut_current_test);
+    pthread_mutex_lock(&test_t_mut_current_test);
     Entry *entry = nullptr;
     for (;;) {
         const size_t next = queue_cursor.load(std::memory_order_relaxed);
@@ -106,7 +106,7 @@ Entry *take_next() {
         }
         if (!round_may_follow(order.size())) break;
         if (tests_under_way > 0) {
-            pthread_cond_wait(&round_ended, &mut_current_test);
+            pthread_cond_wait(&round_ended, &test_t_mut_current_test);
             continue;
         }
         if (!next_round_due(rounds.round, order.size()) || stop_requested()) {
@@ -119,7 +119,7 @@ Entry *take_next() {
         set_cursor(0);
         pthread_cond_broadcast(&round_ended);
     }
-    pthread_mutex_unlock(&mut_current_test);
+    pthread_mutex_unlock(&test_t_mut_current_test);
     return entry;
 }
 
@@ -127,43 +127,43 @@ void test_done() {
     if (repeat == 1) return;
     // The next round waits for this test: its lines come before that round's.
     publish_worker_output();
-    pthread_mutex_lock(&mut_current_test);
+    pthread_mutex_lock(&test_t_mut_current_test);
     if (--tests_under_way == 0) pthread_cond_broadcast(&round_ended);
-    pthread_mutex_unlock(&mut_current_test);
+    pthread_mutex_unlock(&test_t_mut_current_test);
 }
 
 }  // namespace
 }  // namespace test_t
 
-void init_parallel_test_(void) {
-    if (savelog != nullptr) ordered = true;
-    progress = ordered && !test_t::tap;
-    is_parallel_nb = true;
+void test_t_init_parallel_test_(void) {
+    if (test_t_savelog != nullptr) test_t_ordered = true;
+    test_t_progress = test_t_ordered && !test_t::tap;
+    test_t_is_parallel_nb = true;
     test_t::build_run_table();
     test_t::queue = &test_t::run_order();
-    if (!test_t::allocate_tables(parallel_nb)) test_t::reject_option_value();
-    const int64_t n = parallel_nb;
-    snprintf(log_name_file_thrd[n], test_t::log_name_size, "log_principal_thread_%ld_id_%ld",
+    if (!test_t::allocate_tables(test_t_parallel_nb)) test_t::reject_option_value();
+    const int64_t n = test_t_parallel_nb;
+    snprintf(test_t_log_name_file_thrd[n], test_t::log_name_size, "log_principal_thread_%ld_id_%ld",
              static_cast<long>(n), static_cast<long>(pthread_self()));
-    f_ou_th[n] = test_t::open_slot_log(test_t::slot_logs[n], log_name_file_thrd[n], removelog);
+    test_t_f_ou_th[n] = test_t::open_slot_log(test_t::slot_logs[n], test_t_log_name_file_thrd[n], test_t_removelog);
     test_t::record_identity(n);
     test_t::set_cursor(0);
     for (pthread_mutex_t *mutex : test_t::all_mutexes) pthread_mutex_init(mutex, nullptr);
     test_t::parallel_run_active.store(true, std::memory_order_release);
 }
 
-void final_parallel_test_(void) {
+void test_t_final_parallel_test_(void) {
     using namespace test_t;
-    const int64_t n = parallel_nb;
+    const int64_t n = test_t_parallel_nb;
     parallel_run_active.store(false, std::memory_order_release);
     current_slot = unknown_slot;
-    for (int64_t i = 0; i < n; ++i) clear_failed_list(&thread_test_failed_l[i]);
+    for (int64_t i = 0; i < n; ++i) clear_failed_list(&test_t_thread_test_failed_l[i]);
     for (pthread_mutex_t *mutex : all_mutexes) pthread_mutex_destroy(mutex);
     merge_and_save_logs(n);
     release_tables();
 }
 
-void execute_test_parallel(int64_t slot) {
+void test_t_execute_test_parallel(int64_t slot) {
     while (test_t::Entry *entry = test_t::take_next()) {
         test_t::running_entry = entry;
         test_t::reset_for_run(*entry);
@@ -171,49 +171,49 @@ void execute_test_parallel(int64_t slot) {
         entry->checks_passed = 0;
         entry->checks_failed = 0;
         struct timespec start;
-        begin_execute_func_parallel(entry->node->label, &start, slot);
+        test_t_begin_execute_func_parallel(entry->node->label, &start, slot);
         test_t::run_body(entry->node->func);
         test_t::clear_context();
-        end_execute_func_parallel(entry->node->label, start, slot);
+        test_t_end_execute_func_parallel(entry->node->label, start, slot);
         test_t::running_entry = nullptr;
         test_t::test_done();
     }
 }
 
-void *run_parallel_tests(void *slot_number) {
+void *test_t_run_parallel_tests(void *slot_number) {
     const int64_t slot = *static_cast<int64_t *>(slot_number);
     test_t::record_identity(slot);
     test_t::survive::arm_thread();
     // On a terminal, lines show as they come; otherwise each worker buffers
     // its own, which spares the workers one shared stdio lock.
-    const bool own_output = !ordered && !isatty(STDOUT_FILENO);
+    const bool own_output = !test_t_ordered && !isatty(STDOUT_FILENO);
     if (own_output) test_t::open_worker_output();
     struct timespec start;
-    head_parallel_run(&start, slot);
-    execute_test_parallel(slot);
-    stat_end_parallel_run(
-        count_fail_thread[slot] + count_pass_thread[slot] + test_t::take_skipped_on_thread(), start,
+    test_t_head_parallel_run(&start, slot);
+    test_t_execute_test_parallel(slot);
+    test_t_stat_end_parallel_run(
+        test_t_count_fail_thread[slot] + test_t_count_pass_thread[slot] + test_t::take_skipped_on_thread(), start,
         slot);
     if (own_output) test_t::close_worker_output();
     test_t::survive::disarm_thread();
     return nullptr;
 }
 
-void run_all_tests_parallel(int64_t workers) {
-    parallel_nb = workers;
-    init_parallel_test_();
+void test_t_run_all_tests_parallel(int64_t workers) {
+    test_t_parallel_nb = workers;
+    test_t_init_parallel_test_();
     test_t::tests_under_way = 0;
     test_t::rounds_over = false;
     test_t::start_rounds();
     struct timespec start;
-    head_all_parallel_run(&start);
+    test_t_head_all_parallel_run(&start);
     test_t::begin_round(1);
     fflush(stdout);  // the header comes before what the workers write to the descriptor
 
     pthread_t bar;
     bool bar_started = false;
-    if (progress && test_t::count_selected() > 0) {
-        const int error = pthread_create(&bar, nullptr, run_progress_tests, nullptr);
+    if (test_t_progress && test_t::count_selected() > 0) {
+        const int error = pthread_create(&bar, nullptr, test_t_run_progress_tests, nullptr);
         if (error == 0)
             bar_started = true;
         else
@@ -226,7 +226,7 @@ void run_all_tests_parallel(int64_t workers) {
     int64_t started = 0;
     for (int64_t i = 0; i < workers; ++i) {
         slots[i] = i;
-        const int error = pthread_create(&threads[i], nullptr, run_parallel_tests, &slots[i]);
+        const int error = pthread_create(&threads[i], nullptr, test_t_run_parallel_tests, &slots[i]);
         if (error != 0) {
             fprintf(stderr, "test_t: cannot start worker thread %ld: %s; running on %ld %s\n",
                     static_cast<long>(i), strerror(error), static_cast<long>(i > 0 ? i : 1),
@@ -238,7 +238,7 @@ void run_all_tests_parallel(int64_t workers) {
     if (started == 0) {
         // No worker could start: the main thread takes worker 0's part.
         const int64_t own = test_t::current_slot;
-        run_parallel_tests(&slots[0]);
+        test_t_run_parallel_tests(&slots[0]);
         test_t::current_slot = own;
     }
     for (int64_t i = 0; i < started; ++i) pthread_join(threads[i], nullptr);
@@ -247,6 +247,6 @@ void run_all_tests_parallel(int64_t workers) {
         pthread_join(bar, nullptr);
     }
 
-    stat_end_all_parallel_run(test_t::tests_in_summary(test_t::count_selected()), start);
-    final_parallel_test_();
+    test_t_stat_end_all_parallel_run(test_t::tests_in_summary(test_t::count_selected()), start);
+    test_t_final_parallel_test_();
 }

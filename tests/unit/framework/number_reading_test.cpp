@@ -6,6 +6,7 @@
 #include <string>
 
 #include "test_t_api.h"
+#include "test_t_names.h"
 
 namespace {
 

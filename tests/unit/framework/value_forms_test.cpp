@@ -11,6 +11,7 @@
 
 #include "check/value_forms.h"
 #include "test_t_api.h"
+#include "test_t_names.h"
 
 namespace {
 
