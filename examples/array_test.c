@@ -2,7 +2,6 @@
 #include <test_t/test_t.h>
 #include <test_t/test_t_names.h>
 #include <test_t/permutation_t.h>
-
 #include <stdlib.h>
 
 TEST(copy_and_extremes)

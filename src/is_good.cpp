@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
-
 #include "permutation_t.h"
 #include "test_t.h"
 #include "test_t_names.h"

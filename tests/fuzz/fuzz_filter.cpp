@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
 #include "test_t.h"
 #include "test_t_names.h"
 #include "core/filter.h"

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
 #include "test_t.h"
 #include "test_t_names.h"
 #include "core/options.h"

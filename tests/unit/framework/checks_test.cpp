@@ -9,7 +9,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
 #include "test_t_api.h"
 #include "test_t_names.h"
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-
 #include "test_t_api.h"
 #include "test_t_names.h"
 

@@ -6,7 +6,6 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
-
 #include "test_t_api.h"
 #include "test_t_names.h"
 

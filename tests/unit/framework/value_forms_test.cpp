@@ -8,7 +8,6 @@
 #include <cstring>
 #include <limits>
 #include <string>
-
 #include "check/value_forms.h"
 #include "test_t_api.h"
 #include "test_t_names.h"
