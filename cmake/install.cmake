@@ -55,7 +55,7 @@ endif()
 # the one folder they share; users write #include <test_t/test_t.h>.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/test_t
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-  FILES_MATCHING PATTERN "*.h")
+  FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
 
 install(TARGETS test_t test_t_main
   EXPORT test_tTargets

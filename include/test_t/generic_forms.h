@@ -10,7 +10,12 @@
  * their integer value; in C++, std::string and std::string_view, as text;
  * and, for EQ and NE only, two pointers of compatible type, or a pointer
  * and NULL, 0 or nullptr, compared as addresses (a char * or const char *
- * beside a null pointer stays text). Each operand is evaluated once. */
+ * beside a null pointer stays text). Each operand is evaluated once.
+ * In C++, operands of any other type (a class, a container, an optional, a
+ * smart pointer beside nullptr, a string beside a type of one's own) are
+ * compared by the operator itself, taken by reference and never copied,
+ * and a failure prints both values through values.hpp; scalars are taken
+ * by value, so that bit-fields and packed members work. */
 
 /* What a generic form over some other type (a struct, say) stops on. */
 #define TEST_T_GENERIC_MESSAGE_                                                          \
@@ -19,6 +24,9 @@
     "double, long double, an enumeration, char * or const char * (text), std::string or " \
     "std::string_view (text, C++), or for EXPECT_EQ and EXPECT_NE two pointers or a "    \
     "pointer and NULL"
+#define TEST_T_VALUES_MESSAGE_                                                         \
+    "EXPECT_EQ and the other generic forms compare operands of a class type with the "   \
+    "form's operator (==, !=, <, <=, >, >=), which these operands do not have"
 #define TEST_T_POINTER_ORDER_MESSAGE_                                                   \
     "EXPECT_LT, EXPECT_LE, EXPECT_GT and EXPECT_GE take no pointers; EXPECT_EQ and "     \
     "EXPECT_NE compare their addresses"
@@ -35,6 +43,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "values.hpp"
+
 namespace test_t_generic {
 
 #define TEST_T_GENERIC_OP_NAME_(OP, text, op, ...) op_##OP,
@@ -43,6 +53,55 @@ enum op { TEST_T_FOR_EACH_OP(TEST_T_GENERIC_OP_NAME_, ~) };
 
 template <class V>
 struct no_tag : std::false_type {};
+
+// Each operator applied to two values of any type, and whether it applies.
+template <op O>
+struct oper;
+#define TEST_T_GENERIC_OPER_(OP, op_text, oper_token, ...)                                   \
+    template <>                                                                             \
+    struct oper<op_##OP> {                                                                  \
+        static constexpr const char *text = op_text;                                        \
+        template <class A, class B>                                                         \
+        static bool holds(const A &a, const B &b) {                                         \
+            return static_cast<bool>(a oper_token b);                                       \
+        }                                                                                   \
+        template <class A, class B, class = void>                                           \
+        struct applies : std::false_type {};                                                \
+        template <class A, class B>                                                         \
+        struct applies<A, B,                                                                \
+                       std::void_t<decltype(std::declval<const A &>()                       \
+                                                oper_token std::declval<const B &>())>>     \
+            : std::true_type {};                                                            \
+    };
+TEST_T_FOR_EACH_OP(TEST_T_GENERIC_OPER_, ~)
+#undef TEST_T_GENERIC_OPER_
+
+// The operator's own verdict on two values, both printed on a failure.
+template <op O, class A, class B>
+bool check_values(const A &a, const B &b, const char *first_text, const char *second_text,
+                  const char *file, int line, const char *func) {
+    if constexpr (oper<O>::template applies<A, B>::value) {
+        if (oper<O>::holds(a, b))
+            return test_t_check_values(true, oper<O>::text, first_text, second_text, nullptr,
+                                       nullptr, file, line, func);
+        const std::string first_value = test_t::value_text(a),
+                          second_value = test_t::value_text(b);
+        return test_t_check_values(false, oper<O>::text, first_text, second_text,
+                                   first_value.c_str(), second_value.c_str(), file, line, func);
+    } else {
+        static_assert(no_tag<A>::value, TEST_T_VALUES_MESSAGE_);
+        return false;
+    }
+}
+
+// How an operand is passed: scalars by value (bit-fields and packed
+// members bind to no reference), anything else by const reference; 0 or
+// NULL beside a pointer as nullptr.
+template <class X, bool Null>
+using param_t = std::conditional_t<
+    Null, std::nullptr_t,
+    std::conditional_t<std::is_scalar_v<std::decay_t<X>>, std::decay_t<X>,
+                       const std::remove_reference_t<X> &>>;
 
 #define TEST_T_GENERIC_IS_TAGGED_(T, type) || std::is_same_v<V, type>
 template <class V>
@@ -92,20 +151,6 @@ constexpr bool is_null = std::is_null_pointer_v<V>;
 struct null_probe_target;
 std::true_type null_probe(null_probe_target *);
 std::false_type null_probe(...);
-// An operand written as 0 or NULL beside a pointer becomes nullptr, which
-// the comparison then takes for the null pointer it stands for.
-template <bool Null>
-struct operand_arg {
-    template <class V>
-    static V &&get(V &&v) {
-        return std::forward<V>(v);
-    }
-};
-template <>
-struct operand_arg<true> {
-    static std::nullptr_t get(std::nullptr_t) { return nullptr; }
-};
-
 // A scoped enumeration compares as its underlying integer; an unscoped
 // one converts by itself.
 template <class V, bool = std::is_enum_v<V> && !std::is_convertible_v<V, int>>
@@ -160,22 +205,29 @@ const volatile void *address(V v) {
         {}                                                                                    \
     } else
 
-template <op O, class RawA, class RawB>
-bool check(RawA raw_a, RawB raw_b, const char *first_text, const char *second_text,
+template <op O, class PA, class PB>
+bool check(PA raw_a, PB raw_b, const char *first_text, const char *second_text,
            const char *file, int line, const char *func) {
-    using A = typename plain<RawA>::type;
-    using B = typename plain<RawB>::type;
-    const A a = static_cast<A>(raw_a);
-    const B b = static_cast<B>(raw_b);
-    if constexpr (is_text_object<A> || is_text_object<B>) {
-        static_assert((is_text_object<A> || is_text_pointer<A>) &&
-                          (is_text_object<B> || is_text_pointer<B>),
-                      TEST_T_GENERIC_MESSAGE_);
+    using RA = std::remove_cv_t<std::remove_reference_t<PA>>;
+    using RB = std::remove_cv_t<std::remove_reference_t<PB>>;
+    constexpr bool text_a = is_text_object<RA> || is_text_pointer<RA>;
+    constexpr bool text_b = is_text_object<RB> || is_text_pointer<RB>;
+    if constexpr ((is_text_object<RA> || is_text_object<RB>) && text_a && text_b) {
         // A null char * stays null: no text, whatever it stands beside.
-        const char *first = text_data(a), *second = text_data(b);
-        const size_t first_length = text_view(a).size(), second_length = text_view(b).size();
+        const char *first = text_data(raw_a), *second = text_data(raw_b);
+        const size_t first_length = text_view(raw_a).size(),
+                     second_length = text_view(raw_b).size();
         TEST_T_FOR_EACH_OP(TEST_T_GENERIC_CALL_, sized_text, first, first_length, second,
                            second_length) {}
+    } else if constexpr (std::is_class_v<RA> || std::is_class_v<RB> || std::is_union_v<RA> ||
+                         std::is_union_v<RB>) {
+        return check_values<O>(raw_a, raw_b, first_text, second_text, file, line, func);
+    } else {
+    using A = typename plain<RA>::type;
+    using B = typename plain<RB>::type;
+    const A a = static_cast<A>(raw_a);
+    const B b = static_cast<B>(raw_b);
+    if constexpr (false) {
     } else if constexpr (is_text_pointer<A> && is_null<B>) {
         (void)b;
         TEST_T_FOR_EACH_OP(TEST_T_GENERIC_CALL_, text, a, nullptr) {}
@@ -202,6 +254,7 @@ bool check(RawA raw_a, RawB raw_b, const char *first_text, const char *second_te
             static_assert(no_tag<V>::value, TEST_T_GENERIC_MESSAGE_);
         }
     }
+    }
     return false;
 }
 #undef TEST_T_GENERIC_BRANCH_
@@ -212,17 +265,15 @@ bool check(RawA raw_a, RawB raw_b, const char *first_text, const char *second_te
 }  // namespace test_t_generic
 
 #define TEST_T_NULL_LITERAL_(x) decltype(test_t_generic::null_probe(x))::value
-#define TEST_T_GENERIC_ARG_(x, other)                                                     \
-    test_t_generic::operand_arg<TEST_T_NULL_LITERAL_(x) &&                                \
-                                std::is_pointer_v<std::decay_t<decltype(other)>>>::get(x)
-#define TEST_T_GENERIC_FORM_(OP, first, second, first_text, second_text, on_failure)       \
-    do {                                                                                  \
-        if (!test_t_generic::check<test_t_generic::op_##OP>(                              \
-                TEST_T_GENERIC_ARG_(first, second), TEST_T_GENERIC_ARG_(second, first),   \
-                first_text, second_text, __FILE__, __LINE__, __func__)) {                 \
-            on_failure                                                                    \
-        }                                                                                 \
-    } while (0)
+#define TEST_T_GENERIC_PARAM_(x, other)                      \
+    test_t_generic::param_t<decltype((x)), TEST_T_NULL_LITERAL_(x) && \
+                                               std::is_pointer_v<std::decay_t<decltype(other)>>>
+#define TEST_T_GENERIC_FORM_(OP, first, second, first_text, second_text, fatal)             \
+    TEST_T_FORM_((test_t_generic::check<test_t_generic::op_##OP,                            \
+                                        TEST_T_GENERIC_PARAM_(first, second),                \
+                                        TEST_T_GENERIC_PARAM_(second, first)>(               \
+                     first, second, first_text, second_text, __FILE__, __LINE__, __func__)), \
+                 fatal)
 
 #else /* C11 */
 
@@ -274,13 +325,10 @@ bool test_t_generic_no_pointer_order() __attribute__((error(TEST_T_POINTER_ORDER
                                 default: TEST_T_GENERIC_COMMON_(OP, first, second)), \
         default: TEST_T_GENERIC_COMMON_(OP, first, second))
 
-#define TEST_T_GENERIC_FORM_(OP, first, second, first_text, second_text, on_failure)     \
-    do {                                                                                \
-        if (!TEST_T_GENERIC_FUNCTION_(OP, first, second)(                               \
-                (first), (second), first_text, second_text, __FILE__, __LINE__, __func__)) { \
-            on_failure                                                                  \
-        }                                                                               \
-    } while (0)
+#define TEST_T_GENERIC_FORM_(OP, first, second, first_text, second_text, fatal)          \
+    TEST_T_FORM_(TEST_T_GENERIC_FUNCTION_(OP, first, second)(                           \
+                     (first), (second), first_text, second_text, __FILE__, __LINE__, __func__), \
+                 fatal)
 
 #endif
 

@@ -7,6 +7,51 @@
 
 #include "test_t_api.h"
 
+/* ---- the skeleton of every form ----
+ * TEST_T_FORM_(passed, fatal): `passed` the call of the check function,
+ * `fatal` 1 for the stopping (ASSERT_) forms, 0 for the others. In C a
+ * failed stopping form jumps back to the runner; in C++ it throws what only
+ * the runner catches, and every form takes `<< message` after it
+ * (message.hpp); in C++ built without exceptions, it returns from the
+ * enclosing function, which must then return void. No form expands to a
+ * bare return otherwise, so a helper that returns a value may use them. */
+#if defined(TEST_T_STANDARD_TOO_OLD_)
+/* test_t_export.h has said why. */
+#elif defined(__cplusplus)
+#include "message.hpp"
+#if defined(__cpp_exceptions) || defined(__EXCEPTIONS)
+#define TEST_T_STOP_HOW_ TEST_T_STOP_THROW
+#define TEST_T_LEAVE_1_
+#else
+#define TEST_T_STOP_HOW_ TEST_T_STOP_RECORD
+#define TEST_T_LEAVE_1_ return
+#endif
+#define TEST_T_LEAVE_0_
+#define TEST_T_HOW_0_ (-1)
+#define TEST_T_HOW_1_ TEST_T_STOP_HOW_
+/* The form without its guard against a dangling else, for forms that put
+ * a statement of their own before it. */
+#define TEST_T_FORM_TAIL_(passed, fatal)                                     \
+    if (const test_t::form_scope test_t_scope_{}; (passed)) {                \
+    } else                                                                   \
+        TEST_T_LEAVE_##fatal##_ test_t::form_end{TEST_T_HOW_##fatal##_} = test_t::message()
+#define TEST_T_FORM_(passed, fatal) \
+    switch (0)                      \
+    case 0:                         \
+    default:                        \
+        TEST_T_FORM_TAIL_(passed, fatal)
+#else
+#define TEST_T_STOP_HOW_ TEST_T_STOP_JUMP
+#define TEST_T_ON_FAILURE_0_
+#define TEST_T_ON_FAILURE_1_ test_t_stop(true, TEST_T_STOP_JUMP);
+#define TEST_T_FORM_(passed, fatal)          \
+    do {                                     \
+        if (!(passed)) {                     \
+            TEST_T_ON_FAILURE_##fatal##_     \
+        }                                    \
+    } while (0)
+#endif
+
 /* ---- declaration ----
  * TEST(name) { body } defines the body TEST_<name>____<n> and a start-up
  * function that appends it to the run list before main, in declaration
@@ -48,9 +93,10 @@
     static_assert(std::extent<std::remove_reference_t<decltype(array)>>::value > 0,      \
                   "TEST_TABLE needs at least one row, and this array is empty: " #array);
 /* A fresh value-initialised object, its set-up, the body and its
- * tear-down; an exception leaves after the tear-down. */
-template <class T, class Body>
-inline void test_t_run_fixture_(const char *fixture, Body body) {
+ * tear-down; an exception leaves after the tear-down. One instance per
+ * fixture type: the body is a plain function. */
+template <class T>
+inline void test_t_run_fixture_(const char *fixture, void (*body)(T *self)) {
     T *self = new T();
     try {
         if (test_t_fixture_set_up(fixture, self)) body(self);
@@ -71,8 +117,9 @@ inline void test_t_run_fixture_(const char *fixture, Body body) {
     }
     delete self;
 }
-#define TEST_T_RUN_FIXTURE_(fixture, call) \
-    test_t_run_fixture_<fixture>(#fixture, [](fixture *self) { call; })
+#define TEST_T_BODY_SELF_(fixture) fixture *self
+#define TEST_T_SELF_OF_(fixture) self
+#define TEST_T_RUN_FIXTURE_(fixture, body) test_t_run_fixture_<fixture>(#fixture, body)
 #else
 #define TEST_T_EXTERN_C_
 #define TEST_T_FIXTURE_TYPE_(fixture) struct fixture
@@ -88,11 +135,10 @@ inline void test_t_run_fixture_(const char *fixture, Body body) {
                    "TEST_TABLE needs an array, not a pointer: " #array);              \
     _Static_assert(sizeof(array) / sizeof((array)[0]) > 0,                                  \
                    "TEST_TABLE needs at least one row, and this array is empty: " #array);
-#define TEST_T_RUN_FIXTURE_(fixture, call)                                       \
-    struct fixture *self = (struct fixture *)test_t_fixture_new(sizeof *self);  \
-    if (test_t_fixture_set_up(#fixture, self)) call;                             \
-    test_t_fixture_tear_down(#fixture, self);                                    \
-    test_t_fixture_free(self)
+#define TEST_T_BODY_SELF_(fixture) void *self_
+#define TEST_T_SELF_OF_(fixture) ((struct fixture *)self_)
+#define TEST_T_RUN_FIXTURE_(fixture, body) \
+    test_t_run_fixture(#fixture, sizeof(struct fixture), body)
 #endif
 
 #define FIXTURE_SETUP(fixture) TEST_T_FIXTURE_PART_(fixture, SETUP, setup, true)
@@ -115,9 +161,10 @@ inline void test_t_run_fixture_(const char *fixture, Body body) {
 #define TEST_T_F_N_(fixture, name, n)                                                         \
     TEST_T_FIXTURE_CHECK_(fixture)                                                            \
     static void TEST_##fixture##_##name##____##n(TEST_T_FIXTURE_TYPE_(fixture) *self);        \
-    static void test_t_case_##n(void) {                                                       \
-        TEST_T_RUN_FIXTURE_(fixture, TEST_##fixture##_##name##____##n(self));                 \
+    static void test_t_case_body_##n(TEST_T_BODY_SELF_(fixture)) {                            \
+        TEST_##fixture##_##name##____##n(TEST_T_SELF_OF_(fixture));                           \
     }                                                                                         \
+    static void test_t_case_##n(void) { TEST_T_RUN_FIXTURE_(fixture, test_t_case_body_##n); } \
     static void append_test_##fixture##_##name##_##n(void) __attribute__((constructor));      \
     static void append_test_##fixture##_##name##_##n(void) {                                  \
         test_t_append_case(test_t_case_##n,                                                   \
@@ -145,10 +192,10 @@ inline void test_t_run_fixture_(const char *fixture, Body body) {
     TEST_T_TABLE_CHECK_(array)                                                                \
     static void TEST_##fixture##_##name##____##n(TEST_T_FIXTURE_TYPE_(fixture) *self,         \
                                                  TEST_T_ROW_TYPE_(array) *row);               \
-    static void test_t_case_##n(void) {                                                       \
-        TEST_T_RUN_FIXTURE_(fixture, TEST_##fixture##_##name##____##n(                        \
-                                         self, &(array)[test_t_case_row()]));                 \
+    static void test_t_case_body_##n(TEST_T_BODY_SELF_(fixture)) {                            \
+        TEST_##fixture##_##name##____##n(TEST_T_SELF_OF_(fixture), &(array)[test_t_case_row()]); \
     }                                                                                         \
+    static void test_t_case_##n(void) { TEST_T_RUN_FIXTURE_(fixture, test_t_case_body_##n); } \
     static void append_test_##fixture##_##name##_##n(void) __attribute__((constructor));      \
     static void append_test_##fixture##_##name##_##n(void) {                                  \
         test_t_append_table(test_t_case_##n, #fixture "." #name, #array,                      \
@@ -159,29 +206,23 @@ inline void test_t_run_fixture_(const char *fixture, Body body) {
         TEST_T_ROW_TYPE_(array) *row __attribute__((unused)))
 
 /* ---- truth forms ---- */
-#define TEST_T_TRUTH_FORM_(expected, condition, text, on_failure)                   \
-    do {                                                                           \
-        if (!test_t_check_true(expected, (condition) ? true : false, text, __FILE__, \
-                               __LINE__, __func__)) {                              \
-            on_failure                                                             \
-        }                                                                          \
-    } while (0)
-#define ASSERT_TRUE(condition) TEST_T_TRUTH_FORM_(true, condition, #condition, return;)
-#define ASSERT_FALSE(condition) TEST_T_TRUTH_FORM_(false, condition, #condition, return;)
-#define EXPECT_TRUE(condition) TEST_T_TRUTH_FORM_(true, condition, #condition, ;)
-#define EXPECT_FALSE(condition) TEST_T_TRUTH_FORM_(false, condition, #condition, ;)
+#define TEST_T_TRUTH_FORM_(expected, condition, text, fatal)                                \
+    TEST_T_FORM_(test_t_check_true(expected, (condition) ? true : false, text, __FILE__,    \
+                                   __LINE__, __func__),                                     \
+                 fatal)
+#define ASSERT_TRUE(condition) TEST_T_TRUTH_FORM_(true, condition, #condition, 1)
+#define ASSERT_FALSE(condition) TEST_T_TRUTH_FORM_(false, condition, #condition, 1)
+#define EXPECT_TRUE(condition) TEST_T_TRUTH_FORM_(true, condition, #condition, 0)
+#define EXPECT_FALSE(condition) TEST_T_TRUTH_FORM_(false, condition, #condition, 0)
 
 /* ---- comparison forms: ASSERT_<OP>_TYPE_<T>, EXPECT_<OP>_TYPE_<T> ----
- * Both share one body; the stopping form returns from the test body after
- * a failure. The list of names is generated from the type and operator
- * lists into test_t_forms.h. */
-#define TEST_T_COMPARE_FORM_(OP, T, first, second, first_text, second_text, on_failure) \
-    do {                                                                               \
-        if (!test_t_check_##OP##_TYPE_##T(first, second, first_text, second_text,      \
-                                          __FILE__, __LINE__, __func__)) {             \
-            on_failure                                                                 \
-        }                                                                              \
-    } while (0)
+ * Both share one body; the stopping form ends the test after a failure.
+ * The list of names is generated from the type and operator lists into
+ * test_t_forms.h. */
+#define TEST_T_COMPARE_FORM_(OP, T, first, second, first_text, second_text, fatal) \
+    TEST_T_FORM_(test_t_check_##OP##_TYPE_##T(first, second, first_text, second_text,    \
+                                              __FILE__, __LINE__, __func__),             \
+                 fatal)
 
 /* A text operand, const or not; anything but a pointer to char is refused.
  * The checks only read the text; the conversion drops const without a
@@ -228,143 +269,237 @@ constexpr int digits() {
 /* The operand texts are made by the outermost macro, before the operands'
  * own macros (NULL, say) expand. */
 #define TEST_T_NEAR_FORM_(first, second, tolerance, first_text, second_text,          \
-                          tolerance_text, on_failure)                                    \
-    do {                                                                                  \
-        if (!test_t_check_near((first), (second), (tolerance), TEST_T_DIGITS_(first),     \
-                               TEST_T_DIGITS_(second), TEST_T_DIGITS_(tolerance),        \
-                               first_text, second_text, tolerance_text,                   \
-                               __FILE__, __LINE__, __func__)) {                           \
-            on_failure                                                                    \
-        }                                                                                 \
-    } while (0)
+                          tolerance_text, fatal)                                         \
+    TEST_T_FORM_(test_t_check_near((first), (second), (tolerance), TEST_T_DIGITS_(first),     \
+                                   TEST_T_DIGITS_(second), TEST_T_DIGITS_(tolerance),        \
+                                   first_text, second_text, tolerance_text,                   \
+                                   __FILE__, __LINE__, __func__),                             \
+                 fatal)
 #define EXPECT_NEAR(first, second, tolerance) \
-    TEST_T_NEAR_FORM_(first, second, tolerance, #first, #second, #tolerance, ;)
+    TEST_T_NEAR_FORM_(first, second, tolerance, #first, #second, #tolerance, 0)
 #define ASSERT_NEAR(first, second, tolerance) \
-    TEST_T_NEAR_FORM_(first, second, tolerance, #first, #second, #tolerance, return;)
+    TEST_T_NEAR_FORM_(first, second, tolerance, #first, #second, #tolerance, 1)
 
-#define TEST_T_ULP_FORM_(kind, first, second, first_text, second_text, on_failure)            \
-    do {                                                                                     \
-        if (!test_t_check_##kind##_eq((first), (second), first_text, second_text, __FILE__,  \
-                                      __LINE__, __func__)) {                                 \
-            on_failure                                                                       \
-        }                                                                                    \
-    } while (0)
-#define EXPECT_FLOAT_EQ(first, second) TEST_T_ULP_FORM_(float, first, second, #first, #second, ;)
+#define TEST_T_ULP_FORM_(kind, first, second, first_text, second_text, fatal)                 \
+    TEST_T_FORM_(test_t_check_##kind##_eq((first), (second), first_text, second_text, __FILE__,  \
+                                          __LINE__, __func__),                                 \
+                 fatal)
+#define EXPECT_FLOAT_EQ(first, second) TEST_T_ULP_FORM_(float, first, second, #first, #second, 0)
 #define ASSERT_FLOAT_EQ(first, second) \
-    TEST_T_ULP_FORM_(float, first, second, #first, #second, return;)
+    TEST_T_ULP_FORM_(float, first, second, #first, #second, 1)
 #define EXPECT_DOUBLE_EQ(first, second) \
-    TEST_T_ULP_FORM_(double, first, second, #first, #second, ;)
+    TEST_T_ULP_FORM_(double, first, second, #first, #second, 0)
 #define ASSERT_DOUBLE_EQ(first, second) \
-    TEST_T_ULP_FORM_(double, first, second, #first, #second, return;)
+    TEST_T_ULP_FORM_(double, first, second, #first, #second, 1)
 
 #define TEST_T_MEM_FORM_(equal, first, second, size, first_text, second_text, size_text, \
-                         on_failure)                                                       \
-    do {                                                                                  \
-        if (!test_t_check_mem(equal, (first), (second), (size), first_text, second_text,   \
-                              size_text, __FILE__, __LINE__, __func__)) {                 \
-            on_failure                                                                    \
-        }                                                                                 \
-    } while (0)
+                         fatal)                                                            \
+    TEST_T_FORM_(test_t_check_mem(equal, (first), (second), (size), first_text, second_text,   \
+                                  size_text, __FILE__, __LINE__, __func__),                   \
+                 fatal)
 #define EXPECT_MEM_EQ(first, second, size) \
-    TEST_T_MEM_FORM_(true, first, second, size, #first, #second, #size, ;)
+    TEST_T_MEM_FORM_(true, first, second, size, #first, #second, #size, 0)
 #define ASSERT_MEM_EQ(first, second, size) \
-    TEST_T_MEM_FORM_(true, first, second, size, #first, #second, #size, return;)
+    TEST_T_MEM_FORM_(true, first, second, size, #first, #second, #size, 1)
 #define EXPECT_MEM_NE(first, second, size) \
-    TEST_T_MEM_FORM_(false, first, second, size, #first, #second, #size, ;)
+    TEST_T_MEM_FORM_(false, first, second, size, #first, #second, #size, 0)
 #define ASSERT_MEM_NE(first, second, size) \
-    TEST_T_MEM_FORM_(false, first, second, size, #first, #second, #size, return;)
+    TEST_T_MEM_FORM_(false, first, second, size, #first, #second, #size, 1)
 
 /* Defined here without guards: a test's own header that defines these
  * names under #ifndef, included after this one, leaves them ours. */
-#define TEST_T_NULL_FORM_(null, pointer, text, on_failure)                                  \
-    do {                                                                                   \
-        if (!test_t_check_null(null, (pointer), text, __FILE__, __LINE__, __func__)) {     \
-            on_failure                                                                     \
-        }                                                                                  \
+#define TEST_T_NULL_FORM_(null, pointer, text, fatal) \
+    TEST_T_FORM_(test_t_check_null(null, (pointer), text, __FILE__, __LINE__, __func__), fatal)
+#define EXPECT_NULL(pointer) TEST_T_NULL_FORM_(true, pointer, #pointer, 0)
+#define ASSERT_NULL(pointer) TEST_T_NULL_FORM_(true, pointer, #pointer, 1)
+#define EXPECT_NOT_NULL(pointer) TEST_T_NULL_FORM_(false, pointer, #pointer, 0)
+#define ASSERT_NOT_NULL(pointer) TEST_T_NULL_FORM_(false, pointer, #pointer, 1)
+
+/* ---- C strings ----
+ * EXPECT_STREQ(a, b), EXPECT_STRNE, EXPECT_STRCASEEQ, EXPECT_STRCASENE
+ * (ASCII letters without their case) and their ASSERT_ twins: the texts
+ * of two char pointers; a null pointer is a value, equal only to another.
+ * A failure shows both texts quoted and the first offset where they
+ * differ. */
+#define TEST_T_STR_FORM_(kind, first, second, first_text, second_text, fatal)                   \
+    TEST_T_FORM_(test_t_check_str(kind, (first), (second), first_text, second_text, __FILE__,  \
+                                  __LINE__, __func__),                                        \
+                 fatal)
+#define EXPECT_STREQ(first, second) TEST_T_STR_FORM_(0, first, second, #first, #second, 0)
+#define ASSERT_STREQ(first, second) TEST_T_STR_FORM_(0, first, second, #first, #second, 1)
+#define EXPECT_STRNE(first, second) TEST_T_STR_FORM_(1, first, second, #first, #second, 0)
+#define ASSERT_STRNE(first, second) TEST_T_STR_FORM_(1, first, second, #first, #second, 1)
+#define EXPECT_STRCASEEQ(first, second) TEST_T_STR_FORM_(2, first, second, #first, #second, 0)
+#define ASSERT_STRCASEEQ(first, second) TEST_T_STR_FORM_(2, first, second, #first, #second, 1)
+#define EXPECT_STRCASENE(first, second) TEST_T_STR_FORM_(3, first, second, #first, #second, 0)
+#define ASSERT_STRCASENE(first, second) TEST_T_STR_FORM_(3, first, second, #first, #second, 1)
+
+/* ---- failures of one's own ----
+ * TEST_T_FAIL() fails and ends the test, TEST_T_ADD_FAILURE() fails and
+ * goes on, TEST_T_SUCCEED() counts a passed check; each takes an optional
+ * printf-style message whose format is a string literal (in C++ also
+ * `<< anything`). FAIL, ADD_FAILURE and SUCCEED are the same forms,
+ * unless a macro of that name exists already. */
+#define TEST_T_OWN_FORM_(kind, fatal, ...) \
+    TEST_T_FORM_(test_t_check_own(kind, __FILE__, __LINE__, __func__, "\n" __VA_ARGS__), fatal)
+#define TEST_T_FAIL(...) TEST_T_OWN_FORM_(2, 1, __VA_ARGS__)
+#define TEST_T_ADD_FAILURE(...) TEST_T_OWN_FORM_(1, 0, __VA_ARGS__)
+#define TEST_T_SUCCEED(...) TEST_T_OWN_FORM_(0, 0, __VA_ARGS__)
+#ifndef FAIL
+#define FAIL TEST_T_FAIL
+#endif
+#ifndef ADD_FAILURE
+#define ADD_FAILURE TEST_T_ADD_FAILURE
+#endif
+#ifndef SUCCEED
+#define SUCCEED TEST_T_SUCCEED
+#endif
+
+/* ---- what happened so far ----
+ * TEST_T_HAS_FAILURE(): the running test has had a failed check;
+ * TEST_T_HAS_FATAL_FAILURE(): it has had a fatal failure (one that went
+ * on: on another thread, or caught). ASSERT_NO_FATAL_FAILURE(statement)
+ * runs the statement and fails and ends the test when it had a fatal
+ * failure. */
+#define TEST_T_HAS_FAILURE() test_t_has_failure()
+#define TEST_T_HAS_FATAL_FAILURE() test_t_has_fatal_failure()
+#ifdef __cplusplus
+#define ASSERT_NO_FATAL_FAILURE(statement) \
+    TEST_T_NO_FATAL_FORM_(__LINE__, statement, #statement)
+#define TEST_T_NO_FATAL_FORM_(n, statement, text) TEST_T_NO_FATAL_FORM_N_(n, statement, text)
+#define TEST_T_NO_FATAL_FORM_N_(n, statement, text)                                          \
+    switch (0)                                                                             \
+    case 0:                                                                                \
+    default:                                                                               \
+        if (const test_t::fatal_count_scope test_t_scope_{}; true) {                       \
+            statement;                                                                     \
+            if (!test_t_check_no_fatal(test_t_fatal_failures() == test_t_scope_.before, text, \
+                                       __FILE__, __LINE__, __func__))                      \
+                goto test_t_no_fatal_failed_##n;                                           \
+        } else                                                                             \
+        test_t_no_fatal_failed_##n:                                                        \
+            TEST_T_LEAVE_1_ test_t::form_end{TEST_T_HOW_1_} = test_t::message()
+#else
+#define ASSERT_NO_FATAL_FAILURE(statement)                                                  \
+    do {                                                                                  \
+        const uint64_t test_t_before_ = test_t_fatal_failures();                          \
+        statement;                                                                        \
+        TEST_T_FORM_(test_t_check_no_fatal(test_t_fatal_failures() == test_t_before_,     \
+                                           #statement, __FILE__, __LINE__, __func__),     \
+                     1);                                                                  \
     } while (0)
-#define EXPECT_NULL(pointer) TEST_T_NULL_FORM_(true, pointer, #pointer, ;)
-#define ASSERT_NULL(pointer) TEST_T_NULL_FORM_(true, pointer, #pointer, return;)
-#define EXPECT_NOT_NULL(pointer) TEST_T_NULL_FORM_(false, pointer, #pointer, ;)
-#define ASSERT_NOT_NULL(pointer) TEST_T_NULL_FORM_(false, pointer, #pointer, return;)
+#endif
 
 /* ---- death forms: the statement runs in a child process of the test ---- */
-#define TEST_T_DEATH_FORM_(kind, expected, statement, text, on_failure)                  \
+#ifdef __cplusplus
+#define TEST_T_DEATH_FORM_(kind, expected, statement, text, fatal)                             \
+    switch (0)                                                                                 \
+    case 0:                                                                                    \
+    default:                                                                                   \
+        if (const int test_t_death_pid_ = test_t_death_fork(); test_t_death_pid_ == 0) {      \
+            statement;                                                                         \
+            test_t_death_child_end();                                                          \
+        } else                                                                                 \
+            TEST_T_FORM_TAIL_(test_t_death_check(test_t_death_pid_, kind, expected, text,      \
+                                                 __FILE__, __LINE__, __func__),                \
+                              fatal)
+#else
+#define TEST_T_DEATH_FORM_(kind, expected, statement, text, fatal)                       \
     do {                                                                               \
         const int test_t_death_pid_ = test_t_death_fork();                             \
         if (test_t_death_pid_ == 0) {                                                  \
             statement;                                                                 \
             test_t_death_child_end();                                                  \
         }                                                                              \
-        if (!test_t_death_check(test_t_death_pid_, kind, expected, text, __FILE__,     \
-                                __LINE__, __func__)) {                                 \
-            on_failure                                                                 \
-        }                                                                              \
+        TEST_T_FORM_(test_t_death_check(test_t_death_pid_, kind, expected, text, __FILE__, \
+                                        __LINE__, __func__),                           \
+                     fatal);                                                           \
     } while (0)
-#define EXPECT_EXIT(statement, status) TEST_T_DEATH_FORM_(0, status, statement, #statement, ;)
-#define ASSERT_EXIT(statement, status) TEST_T_DEATH_FORM_(0, status, statement, #statement, return;)
-#define EXPECT_SIGNAL(statement, signal) TEST_T_DEATH_FORM_(1, signal, statement, #statement, ;)
+#endif
+#define EXPECT_EXIT(statement, status) TEST_T_DEATH_FORM_(0, status, statement, #statement, 0)
+#define ASSERT_EXIT(statement, status) TEST_T_DEATH_FORM_(0, status, statement, #statement, 1)
+#define EXPECT_SIGNAL(statement, signal) TEST_T_DEATH_FORM_(1, signal, statement, #statement, 0)
 #define ASSERT_SIGNAL(statement, signal) \
-    TEST_T_DEATH_FORM_(1, signal, statement, #statement, return;)
-#define EXPECT_DEATH(statement) TEST_T_DEATH_FORM_(2, 0, statement, #statement, ;)
-#define ASSERT_DEATH(statement) TEST_T_DEATH_FORM_(2, 0, statement, #statement, return;)
+    TEST_T_DEATH_FORM_(1, signal, statement, #statement, 1)
+#define EXPECT_DEATH(statement) TEST_T_DEATH_FORM_(2, 0, statement, #statement, 0)
+#define ASSERT_DEATH(statement) TEST_T_DEATH_FORM_(2, 0, statement, #statement, 1)
 
 #ifdef __cplusplus
 /* ---- exception forms (C++) ----
  * EXPECT_THROW(statement, type), EXPECT_NO_THROW(statement),
  * EXPECT_ANY_THROW(statement), and their ASSERT_ twins. The check is made
- * inside the handler, where what was thrown can still be named. */
+ * inside the handler, where what was thrown can still be named; the stop
+ * of a fatal failure inside the statement passes on to the runner. A
+ * failed check jumps to the form's tail, which takes the message. */
 #define TEST_T_THROW_FORM_(statement, statement_text, expectation, expected_catch, thrown_passes, \
-                           nothing_passes, on_failure)                                      \
-    do {                                                                                    \
-        bool test_t_thrown_ = false, test_t_passed_ = false;                                \
-        try {                                                                               \
-            statement;                                                                      \
-        }                                                                                   \
-        expected_catch catch (...) {                                                        \
-            test_t_thrown_ = true;                                                          \
-            test_t_passed_ = test_t_check_throw(true, thrown_passes, statement_text,        \
-                                                expectation, __FILE__, __LINE__, __func__); \
-        }                                                                                   \
-        if (!test_t_thrown_)                                                                \
-            test_t_passed_ = test_t_check_throw(false, nothing_passes, statement_text,      \
-                                                expectation, __FILE__, __LINE__, __func__); \
-        if (!test_t_passed_) {                                                              \
-            on_failure                                                                      \
-        }                                                                                   \
-    } while (0)
+                           nothing_passes, fatal)                                            \
+    TEST_T_THROW_FORM_N_(__LINE__, statement, statement_text, expectation, expected_catch,   \
+                         thrown_passes, nothing_passes, fatal)
+#define TEST_T_THROW_FORM_N_(n, ...) TEST_T_THROW_FORM_NN_(n, __VA_ARGS__)
+#define TEST_T_THROW_FORM_NN_(n, statement, statement_text, expectation, expected_catch,      \
+                              thrown_passes, nothing_passes, fatal)                           \
+    switch (0)                                                                              \
+    case 0:                                                                                 \
+    default:                                                                                \
+        if (const test_t::form_scope test_t_scope_{}; true) {                               \
+            bool test_t_thrown_ = false, test_t_passed_ = false;                            \
+            try {                                                                           \
+                statement;                                                                  \
+            }                                                                               \
+            expected_catch catch (...) {                                                    \
+                test_t_pass_stop_on();                                                      \
+                test_t_thrown_ = true;                                                      \
+                test_t_passed_ = test_t_check_throw(true, thrown_passes, statement_text,    \
+                                                    expectation, __FILE__, __LINE__, __func__); \
+            }                                                                               \
+            if (!test_t_thrown_)                                                            \
+                test_t_passed_ = test_t_check_throw(false, nothing_passes, statement_text,  \
+                                                    expectation, __FILE__, __LINE__, __func__); \
+            if (!test_t_passed_) goto test_t_throw_failed_##n;                              \
+        } else                                                                              \
+        test_t_throw_failed_##n:                                                            \
+            TEST_T_LEAVE_##fatal##_ test_t::form_end{TEST_T_HOW_##fatal##_} = test_t::message()
 #define TEST_T_CATCH_(type, statement_text, expectation)                                    \
     catch (type const &) {                                                                  \
         test_t_thrown_ = true;                                                              \
         test_t_passed_ = test_t_check_throw(true, true, statement_text, expectation,        \
                                             __FILE__, __LINE__, __func__);                  \
     }
-#define TEST_T_THROW_(statement, type, on_failure)                                            \
+#define TEST_T_THROW_(statement, type, fatal)                                                 \
     TEST_T_THROW_FORM_(statement, #statement, "throws (" #type ")",                          \
                        TEST_T_CATCH_(type, #statement, "throws (" #type ")"), false, false,  \
-                       on_failure)
-#define EXPECT_THROW(statement, type) TEST_T_THROW_(statement, type, ;)
-#define ASSERT_THROW(statement, type) TEST_T_THROW_(statement, type, return;)
+                       fatal)
+#define EXPECT_THROW(statement, type) TEST_T_THROW_(statement, type, 0)
+#define ASSERT_THROW(statement, type) TEST_T_THROW_(statement, type, 1)
 #define EXPECT_NO_THROW(statement) \
-    TEST_T_THROW_FORM_(statement, #statement, "throws nothing", , false, true, ;)
+    TEST_T_THROW_FORM_(statement, #statement, "throws nothing", , false, true, 0)
 #define ASSERT_NO_THROW(statement) \
-    TEST_T_THROW_FORM_(statement, #statement, "throws nothing", , false, true, return;)
+    TEST_T_THROW_FORM_(statement, #statement, "throws nothing", , false, true, 1)
 #define EXPECT_ANY_THROW(statement) \
-    TEST_T_THROW_FORM_(statement, #statement, "throws", , true, false, ;)
+    TEST_T_THROW_FORM_(statement, #statement, "throws", , true, false, 0)
 #define ASSERT_ANY_THROW(statement) \
-    TEST_T_THROW_FORM_(statement, #statement, "throws", , true, false, return;)
+    TEST_T_THROW_FORM_(statement, #statement, "throws", , true, false, 1)
 #endif
 
 /* ---- context and skipped tests ----
  * CONTEXT(format, ...): printf-style text shown with every later failure
  * of the running test, until the next CONTEXT or the test's end.
- * SKIP_TEST("reason"): ends the body; the test is skipped, neither passed
+ * SKIP_TEST("reason"): ends the test, from the body or a function it calls; the test is skipped, neither passed
  * nor failed. */
 #define CONTEXT(...) test_t_context(__VA_ARGS__)
+#if defined(__cplusplus) && !(defined(__cpp_exceptions) || defined(__EXCEPTIONS))
 #define SKIP_TEST(reason)                                          \
     do {                                                           \
         test_t_skip_test(reason, __FILE__, __LINE__, __func__);    \
         return;                                                    \
     } while (0)
+#else
+#define SKIP_TEST(reason)                                          \
+    do {                                                           \
+        test_t_skip_test(reason, __FILE__, __LINE__, __func__);    \
+        test_t_stop(false, TEST_T_STOP_HOW_);                      \
+    } while (0)
+#endif
 
 /* ---- skip and free text ---- */
 #define SKIP(message)                                                                \

@@ -280,6 +280,9 @@ TEST_T_API void test_t_fixture_free(void *self);
  * check failed in the set-up, or it skipped the test). */
 TEST_T_API bool test_t_fixture_set_up(const char *fixture, void *self);
 TEST_T_API void test_t_fixture_tear_down(const char *fixture, void *self);
+/* A C fixture's test: a zeroed object of `size` bytes, its set-up, the
+ * body, its tear-down (also after a stop), its release. */
+TEST_T_API void test_t_run_fixture(const char *fixture, size_t size, void (*body)(void *self));
 /* CONTEXT: the text attached to the running test's next failures. */
 TEST_T_API void test_t_context(const char *format, ...) __attribute__((format(printf, 1, 2)));
 /* SKIP_TEST: the running test's verdict becomes skipped. */
@@ -291,6 +294,55 @@ TEST_T_API void test_t_skip_test(const char *reason, const char *file, int line,
 TEST_T_API bool test_t_check_throw(bool thrown, bool passed, const char *statement_text,
                         const char *expectation, const char *file, int line,
                         const char *func);
+
+/* ---- stopping a test, failures of one's own, C strings, any values ----
+ * test_t_stop ends the running test when the runner on the calling thread
+ * can take it back: how TEST_T_STOP_JUMP jumps back to it (C), how
+ * TEST_T_STOP_THROW throws what only the runner catches (C++); how
+ * TEST_T_STOP_RECORD, or a thread that runs no test, goes on. `fatal`
+ * counts a fatal failure of the running test (a skip is none). In the
+ * child of a death form, the child ends as if the statement returned. */
+#define TEST_T_STOP_RECORD 0
+#define TEST_T_STOP_JUMP 1
+#define TEST_T_STOP_THROW 2
+TEST_T_API void test_t_stop(bool fatal, int how);
+/* Whether the running test has had a failed check, a fatal failure. */
+TEST_T_API bool test_t_has_failure(void);
+TEST_T_API bool test_t_has_fatal_failure(void);
+TEST_T_API uint64_t test_t_fatal_failures(void);
+/* Called in a handler that caught everything: rethrows the stop of a
+ * fatal failure, which is the runner's. */
+TEST_T_API void test_t_pass_stop_on(void);
+/* FAIL (kind 2), ADD_FAILURE (kind 1), SUCCEED (kind 0): `format` starts
+ * with a newline that is not part of the message (so that it is never
+ * empty), the rest printf-style. */
+TEST_T_API bool test_t_check_own(int kind, const char *file, int line, const char *func,
+                                 const char *format, ...) __attribute__((format(printf, 5, 6)));
+/* ASSERT_NO_FATAL_FAILURE: had_none is false when the statement had one. */
+TEST_T_API bool test_t_check_no_fatal(bool had_none, const char *statement, const char *file,
+                                      int line, const char *func);
+/* EXPECT_STREQ (kind 0), STRNE (1), STRCASEEQ (2), STRCASENE (3); a null
+ * pointer is a value, equal only to another. */
+TEST_T_API bool test_t_check_str(int kind, const char *first, const char *second,
+                                 const char *first_text, const char *second_text,
+                                 const char *file, int line, const char *func);
+/* The C++ comparisons of any values: `passed` decided by the form, the
+ * value texts made only for a failure (null when it passed). */
+TEST_T_API bool test_t_check_values(bool passed, const char *op_text, const char *first_text,
+                                    const char *second_text, const char *first_value,
+                                    const char *second_value, const char *file, int line,
+                                    const char *func);
+/* TEST_T_CHECK and the other natural checks: `value` the expression's
+ * value, or both operands with the operator between them. */
+TEST_T_API bool test_t_check_expression(bool passed, bool expected, const char *text,
+                                        const char *value, const char *file, int line,
+                                        const char *func);
+/* The C++ forms' scope (message.hpp): a failure reported while it lives
+ * is held until test_t_form_failed reports it, with `message` after its
+ * lines, and stops the test as `how` says (-1: goes on). */
+TEST_T_API void test_t_form_begin(void);
+TEST_T_API void test_t_form_end(void);
+TEST_T_API void test_t_form_failed(const char *message, size_t length, int how);
 
 #ifdef __cplusplus
 }

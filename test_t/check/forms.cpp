@@ -21,15 +21,57 @@ void keep_failure(const std::string &message) {
     if (keep_failures && entry != nullptr) entry->failures.push_back(message);
 }
 
+namespace {
+
+// The C++ forms' scopes (message.hpp): their depth on the thread, and the
+// failure held back for the innermost one. A form's operands run before
+// its check, so an inner form has reported its own failure before the
+// outer one's check can fail: one failure is held at a time.
+thread_local int form_depth = 0;
+thread_local int held_at = 0;
+thread_local const char *held_func = nullptr;
+thread_local std::string *held = nullptr;
+thread_local const char *last_func = "";
+
+void report_failure(const char *func, const std::string &failure_message) {
+    last_func = func;
+    std::string attached;
+    const std::string &message = attach_context(failure_message, attached);
+    keep_failure(message);
+    emit_check_failed(CheckFailed{func, message});
+}
+
+// Reports the held failure, `text` (the form's message) after its lines.
+void release_held(const char *text, size_t length) {
+    held_at = 0;
+    if (length != 0) {
+        const size_t end = held->size() >= 2 && held->compare(held->size() - 2, 2, "\n\n") == 0
+                               ? held->size() - 1
+                               : held->size();
+        std::string line(text, length);
+        if (line.back() != '\n') line += '\n';
+        held->insert(end, line);
+    }
+    report_failure(held_func, *held);
+}
+
+}  // namespace
+
+const char *last_failed_func() { return last_func; }
+
 bool report_counted(bool passed, const char *func, const std::string &failure_message) {
     if (passed) {
         emit_check_passed(func);
         return true;
     }
-    std::string attached;
-    const std::string &message = attach_context(failure_message, attached);
-    keep_failure(message);
-    emit_check_failed(CheckFailed{func, message});
+    if (form_depth > 0 && held_at == 0) {
+        if (held == nullptr) held = new std::string;
+        *held = failure_message;
+        held_func = func;
+        held_at = form_depth;
+        return false;
+    }
+    report_failure(func, failure_message);
     return false;
 }
 
@@ -128,3 +170,17 @@ TEST_T_FOR_EACH_OP(TEST_T_DEFINE_TEXT_FORM_BODY, ~)
 #define TEST_T_DEFINE_FORM_BODIES_OF_TYPE(T, type) \
     TEST_T_FOR_EACH_OP(TEST_T_DEFINE_FORM_BODY, T, type)
 TEST_T_FOR_EACH_TYPE(TEST_T_DEFINE_FORM_BODIES_OF_TYPE)
+
+void test_t_form_begin(void) { ++test_t::form_depth; }
+
+void test_t_form_end(void) {
+    using namespace test_t;
+    if (held_at == form_depth) release_held(nullptr, 0);
+    --form_depth;
+}
+
+void test_t_form_failed(const char *message, size_t length, int how) {
+    using namespace test_t;
+    if (held_at == form_depth && form_depth > 0) release_held(message, length);
+    if (how >= 0) test_t_stop(true, how);
+}

@@ -19,11 +19,7 @@
 #include "report/console.h"
 
 namespace test_t {
-namespace {
 
-
-// "<file>:<line>:<func>(): Failure\nExpected: <expected> :\n" and the
-// lines, each but the last closed by " \n", the last by "\n\n".
 std::string failure(const char *file, int line, const char *func, const std::string &expected,
                     std::initializer_list<std::string> lines) {
     std::string message = text_of("%s:%d:%s(): Failure\nExpected: %s :\n", file, line, func,
@@ -36,6 +32,20 @@ std::string failure(const char *file, int line, const char *func, const std::str
 std::string value_line(const char *text, const std::string &value) {
     return std::string("Value of ") + text + ": " + value;
 }
+
+bool two_values_form(bool passed, const std::string &first_value, const std::string &second_value,
+                     const char *op_text, const char *first_text, const char *second_text,
+                     const char *file, int line, const char *func) {
+    if (passed) return report_check(true, func, std::string());
+    return report_check(false, func,
+                        failure(file, line, func,
+                                std::string("(") + first_text + ") " + op_text + " (" +
+                                    second_text + ")",
+                                {value_line(first_text, first_value),
+                                 value_line(second_text, second_value)}));
+}
+
+namespace {
 
 // %g with the digits that read the value back in its own type.
 std::string floating_text(long double value, int digits) {
@@ -255,17 +265,6 @@ TEST_T_DEFINE_POINTER_FORM_BODY(NE, "!=", !=)
 
 namespace test_t {
 namespace {
-bool two_values_form(bool passed, const std::string &first_value, const std::string &second_value,
-                     const char *op_text, const char *first_text, const char *second_text,
-                     const char *file, int line, const char *func) {
-    if (passed) return report_check(true, func, std::string());
-    return report_check(false, func,
-                        failure(file, line, func,
-                                std::string("(") + first_text + ") " + op_text + " (" +
-                                    second_text + ")",
-                                {value_line(first_text, first_value),
-                                 value_line(second_text, second_value)}));
-}
 std::string integer_text(long long value) { return text_of("%lld", value); }
 std::string integer_text(unsigned long long value) { return text_of("%llu", value); }
 }  // namespace

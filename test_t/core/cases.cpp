@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check/counting.h"
+#include "check/stop.h"
 #include "core/cases.h"
 
 #include "core/label.h"
@@ -92,17 +93,26 @@ void *test_t_fixture_new(size_t size) {
 
 void test_t_fixture_free(void *self) { free(self); }
 
+// A set-up or tear-down that a stop (a fatal failure, SKIP_TEST) ends
+// comes back here, so that the tear-down still runs.
 bool test_t_fixture_set_up(const char *fixture, void *self) {
     const test_t::Part *part = test_t::part_of(fixture);
     if (part == nullptr || part->set_up == nullptr) return true;
     const uint64_t before = test_t::failed_checks_of_running_test();
-    part->set_up(self);
+    const bool finished = test_t::call_stoppable(part->set_up, self);
     const test_t::Entry *entry = test_t::running_entry;
-    return test_t::failed_checks_of_running_test() == before &&
+    return finished && test_t::failed_checks_of_running_test() == before &&
            !(entry != nullptr && entry->skip_test);
 }
 
 void test_t_fixture_tear_down(const char *fixture, void *self) {
     const test_t::Part *part = test_t::part_of(fixture);
-    if (part != nullptr && part->tear_down != nullptr) part->tear_down(self);
+    if (part != nullptr && part->tear_down != nullptr) test_t::call_stoppable(part->tear_down, self);
+}
+
+void test_t_run_fixture(const char *fixture, size_t size, void (*body)(void *self)) {
+    void *self = test_t_fixture_new(size);
+    if (test_t_fixture_set_up(fixture, self)) test_t::call_stoppable(body, self);
+    test_t_fixture_tear_down(fixture, self);
+    test_t_fixture_free(self);
 }

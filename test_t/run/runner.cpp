@@ -11,11 +11,23 @@
 #include "check/context.h"
 #include "check/counting.h"
 #include "check/forms.h"
+#include "check/stop.h"
 #include "report/events.h"
 #include "run/parallel/state.h"
 #include "survive/survive.h"
 
 namespace test_t {
+namespace {
+
+void report_swallowed_stop() {
+    const std::string message =
+        "The stop of a fatal failure was caught by the test's own code (a catch (...) that "
+        "did not rethrow it), which went on; the test fails.\n\n";
+    keep_failure(message);
+    emit_check_failed(CheckFailed{last_failed_func(), message});
+}
+
+}  // namespace
 
 // The handler of a forced unwind (pthread_exit, cancellation) binds a
 // reference to an exception that has no C++ object: the null-reference
@@ -26,8 +38,13 @@ __attribute__((no_sanitize("null"))) bool run_body(void (*body)(void)) {
         if (survive::run_isolated(body, passed)) return passed;
     }
     std::string what;
+    reset_stops();
     try {
-        body();
+        // A stop (a fatal failure, SKIP_TEST) ends the body here; its
+        // failure is counted already.
+        call_stoppable([](void *fn) { reinterpret_cast<void (*)(void)>(fn)(); },
+                       reinterpret_cast<void *>(body));
+        if (take_swallowed_stop()) report_swallowed_stop();
         return true;
     } catch (abi::__forced_unwind &) {
         // pthread_exit or cancellation: the test fails, and the thread

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "check/forms.h"
+#include "check/stop.h"
 #include "core/run_table.h"
 #include "report/console.h"
 #include "survive/survive.h"
@@ -67,6 +68,7 @@ extern "C" int test_t_death_fork(void) {
     }
     if (pid == 0) {
         test_t::survive::enter_child(child_entry);
+        test_t::stop_ends_process = true;
         test_t::capture_lines(nullptr);
         dup2(err[1], STDERR_FILENO);
         const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);

@@ -38,7 +38,7 @@ echo "== install into a temporary prefix"
 run "$CMAKE" --install "$build_dir" --prefix "$work/installed"
 mv "$work/installed" "$prefix"
 
-for header in test_t.h test_t_api.h test_t_names.h test_t_export.h generic_forms.h test_t_forms.h tools_t.h permutation_t.h set_theoric_t.h; do
+for header in test_t.h test_t_api.h test_t_names.h test_t_export.h generic_forms.h test_t_forms.h values.hpp message.hpp tools_t.h permutation_t.h set_theoric_t.h; do
     [ -f "$prefix/include/test_t/$header" ] || fail "include/test_t/$header not installed"
 done
 [ -f "$prefix/lib/cmake/test_t/test_tConfig.cmake" ] || fail "test_tConfig.cmake not installed"

@@ -1,5 +1,6 @@
 """A generic form with operands of a type that has no text does not compile,
-and every error says which types the forms take; the types with a text
+and every error says which types the forms take (in C++, a class without
+the form's operator); the types with a text
 (the tags, long long, unsigned long long, enumerations, pointers in EQ and
 NE, std::string and std::string_view in C++) compile without a warning.
 Pointers in an ordering form stop the build with a message of their own.
@@ -21,6 +22,9 @@ MESSAGE = ("EXPECT_EQ and the other generic forms take operands of type char, un
            "double, long double, an enumeration, char * or const char * (text), std::string or "
            "std::string_view (text, C++), or for EXPECT_EQ and EXPECT_NE two pointers or a "
            "pointer and NULL")
+# In C++ a class type compares with its own operator, if it has one.
+VALUES_MESSAGE = ("EXPECT_EQ and the other generic forms compare operands of a class type with "
+                  "the form's operator (==, !=, <, <=, >, >=), which these operands do not have")
 ORDER_MESSAGE = ("EXPECT_LT, EXPECT_LE, EXPECT_GT and EXPECT_GE take no pointers; EXPECT_EQ and "
                  "EXPECT_NE compare their addresses")
 
@@ -77,8 +81,9 @@ def main():
         errors = [line for line in err.splitlines() if "error:" in line]
         check.true("%s: %d errors, expected one per form" % (operand, len(errors)),
                    len(errors) == len(lines))
+        message = VALUES_MESSAGE if language == "c++" else MESSAGE
         for line in errors:
-            check.true("%s: an error without the message: %s" % (operand, line), MESSAGE in line)
+            check.true("%s: an error without the message: %s" % (operand, line), message in line)
         for number in lines:
             check.true("%s: the messages do not point at %s:%d" % (operand, name, number),
                        "%s:%d:" % (name, number) in err)
