@@ -369,4 +369,16 @@ inline void test_t_call_with_positions_(void (*runner)(size_t, const uint64_t *)
 #define test_t_run_all_tests_exept(...) \
     TEST_T_WITH_POSITIONS_(test_t_run_all_tests_exept_list, __VA_ARGS__)
 
+/* The entry points that a main calls keep their short names in this header,
+ * as function-like macros: every main written for the framework calls them,
+ * while code under test may still define a variable of the same name (a
+ * name not followed by a parenthesis is left alone), and the library itself
+ * defines no short name. */
+#define run_all_tests_args(argc, argv) test_t_run_all_tests_args(argc, argv)
+#define run_all_tests() test_t_run_all_tests()
+/* The selective runners convert each position to uint64_t. */
+#define run_some_tests(...) test_t_run_some_tests(__VA_ARGS__)
+#define run_some_tests_ordered(...) test_t_run_some_tests_ordered(__VA_ARGS__)
+#define run_all_tests_exept(...) test_t_run_all_tests_exept(__VA_ARGS__)
+
 #endif

@@ -39,7 +39,7 @@
     X(mut_count_pass_global) X(mut_count_pass_local) X(mut_current_test) \
     X(mut_global_list_fail) X(ordered) X(parallel_nb) X(parse_options) \
     X(progress) X(progress_test_) X(purge_tests) X(removelog) \
-    X(run_all_tests) X(run_all_tests_args) X(run_all_tests_exept) \
+    X(run_all_tests_exept) \
     X(run_all_tests_parallel) X(run_parallel_tests) X(run_progress_tests) \
     X(run_some_tests) X(run_some_tests_ordered) X(savelog) \
     X(some_thing_wrong) X(stat_end_all_parallel_run) \
@@ -74,10 +74,5 @@ TEST_T_FOR_EACH_TYPE(TEST_T_SHORT_CHECK_NAMES_OF_TYPE_)
 #ifdef __cplusplus
 }
 #endif
-
-/* The selective runners convert each position to uint64_t. */
-#define run_some_tests(...) test_t_run_some_tests(__VA_ARGS__)
-#define run_some_tests_ordered(...) test_t_run_some_tests_ordered(__VA_ARGS__)
-#define run_all_tests_exept(...) test_t_run_all_tests_exept(__VA_ARGS__)
 
 #endif
