@@ -73,7 +73,11 @@ struct oper;
                                                 oper_token std::declval<const B &>())>>     \
             : std::true_type {};                                                            \
     };
+// The operands' own types meet here, as the user wrote them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
 TEST_T_FOR_EACH_OP(TEST_T_GENERIC_OPER_, ~)
+#pragma GCC diagnostic pop
 #undef TEST_T_GENERIC_OPER_
 
 // The operator's own verdict on two values, both printed on a failure.

@@ -118,6 +118,7 @@ inline void test_t_run_fixture_(const char *fixture, void (*body)(T *self)) {
     delete self;
 }
 #define TEST_T_BODY_SELF_(fixture) fixture *self
+#define TEST_T_SELF_CAST_(fixture, self) static_cast<fixture *>(self)
 #define TEST_T_SELF_OF_(fixture) self
 #define TEST_T_RUN_FIXTURE_(fixture, body) test_t_run_fixture_<fixture>(#fixture, body)
 #else
@@ -136,6 +137,7 @@ inline void test_t_run_fixture_(const char *fixture, void (*body)(T *self)) {
     _Static_assert(sizeof(array) / sizeof((array)[0]) > 0,                                  \
                    "TEST_TABLE needs at least one row, and this array is empty: " #array);
 #define TEST_T_BODY_SELF_(fixture) void *self_
+#define TEST_T_SELF_CAST_(fixture, self) ((struct fixture *)(self))
 #define TEST_T_SELF_OF_(fixture) ((struct fixture *)self_)
 #define TEST_T_RUN_FIXTURE_(fixture, body) \
     test_t_run_fixture(#fixture, sizeof(struct fixture), body)
@@ -148,7 +150,7 @@ inline void test_t_run_fixture_(const char *fixture, void (*body)(T *self)) {
     static void FIXTURE_##PART##_##fixture(TEST_T_FIXTURE_TYPE_(fixture) *self);               \
     TEST_T_EXTERN_C_ void test_t_fixture_##part##_of_##fixture(void *self);                    \
     TEST_T_EXTERN_C_ void test_t_fixture_##part##_of_##fixture(void *self) {                   \
-        FIXTURE_##PART##_##fixture((TEST_T_FIXTURE_TYPE_(fixture) *)self);                     \
+        FIXTURE_##PART##_##fixture(TEST_T_SELF_CAST_(fixture, self));                          \
     }                                                                                          \
     static void test_t_register_##part##_##fixture(void) __attribute__((constructor));         \
     static void test_t_register_##part##_##fixture(void) {                                     \
@@ -479,6 +481,36 @@ constexpr int digits() {
     TEST_T_THROW_FORM_(statement, #statement, "throws", , true, false, 0)
 #define ASSERT_ANY_THROW(statement) \
     TEST_T_THROW_FORM_(statement, #statement, "throws", , true, false, 1)
+#endif
+
+/* ---- typed tests (C++) ----
+ * TEST_TYPED(name, T, int, long, std::string) { body } declares one test
+ * per type, `T` bound to it in the body, named name<int>, name<long>,
+ * name<std.string>: in a name, "::" is written ".", "*" "_ptr", "&"
+ * "_ref", and a space "_" (none beside punctuation), so that a filter can
+ * select it. A type whose spelling holds a comma needs an alias. */
+#if defined(__cplusplus) && !defined(TEST_T_STANDARD_TOO_OLD_)
+#define TEST_TYPED(name, T, ...) TEST_T_TYPED_(name, T, __COUNTER__, __VA_ARGS__)
+#define TEST_T_TYPED_(name, T, n, ...) TEST_T_TYPED_N_(name, T, n, __VA_ARGS__)
+#define TEST_T_TYPED_N_(name, T, n, ...)                                                      \
+    namespace {                                                                             \
+    struct test_t_typed_##name##_##n {                                                      \
+        template <class T>                                                                  \
+        static void TEST_##name##____##n();                                                 \
+        template <class... Types>                                                           \
+        static void append() {                                                              \
+            size_t index = 0;                                                               \
+            (test_t_append_typed(&TEST_##name##____##n<Types>, #name, #__VA_ARGS__, index++), \
+             ...);                                                                          \
+        }                                                                                   \
+    };                                                                                      \
+    }                                                                                       \
+    static void append_test_##name##_##n(void) __attribute__((constructor));                \
+    static void append_test_##name##_##n(void) {                                            \
+        test_t_typed_##name##_##n::append<__VA_ARGS__>();                                   \
+    }                                                                                       \
+    template <class T>                                                                      \
+    void test_t_typed_##name##_##n::TEST_##name##____##n()
 #endif
 
 /* ---- context and skipped tests ----

@@ -270,6 +270,10 @@ TEST_T_FOR_EACH_OP(TEST_T_DECLARE_SIZED_TEXT_FORM_BODY, ~)
 TEST_T_API void test_t_append_case(void (*func)(void), const char *label);
 TEST_T_API void test_t_append_table(void (*func)(void), const char *name, const char *array, size_t rows);
 TEST_T_API size_t test_t_case_row(void);
+/* TEST_TYPED: the test of the `index`th type of `types` (the types'
+ * text, comma-separated), named "<name><<type>>". */
+TEST_T_API void test_t_append_typed(void (*func)(void), const char *name, const char *types,
+                                    size_t index);
 /* A fixture's set-up (set_up true) or tear-down, found by the fixture's
  * name when its tests run, so that it may stand in another file. */
 TEST_T_API void test_t_fixture_part(const char *fixture, bool set_up, void (*part)(void *self));

@@ -208,10 +208,11 @@ void print_value(std::ostream &out, const T &value) {
     } else if constexpr (std::is_same_v<V, bool>) {
         out << (value ? "true" : "false");
     } else if constexpr (std::is_same_v<V, char *> || std::is_same_v<V, const char *>) {
-        if (value == nullptr)
+        const char *text = value;
+        if (text == nullptr)
             out << "NULL";
         else
-            print_quoted(out, value);
+            print_quoted(out, text);
     } else if constexpr (is_text<V>) {
         print_quoted(out, std::string_view(value));
     } else if constexpr (std::is_same_v<V, char>) {

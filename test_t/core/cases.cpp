@@ -65,6 +65,57 @@ void test_t_append_table(void (*func)(void), const char *name, const char *array
     }
 }
 
+namespace test_t {
+namespace {
+
+// The `index`th of the comma-separated types (commas inside brackets
+// belong to the type), spelled so that a filter can select it.
+std::string typed_spelling(const char *types, size_t index) {
+    std::string type;
+    size_t at = 0;
+    int depth = 0;
+    for (const char *c = types; *c != '\0'; ++c) {
+        if (*c == '<' || *c == '(' || *c == '[') ++depth;
+        if (*c == '>' || *c == ')' || *c == ']') --depth;
+        if (*c == ',' && depth == 0) {
+            ++at;
+            continue;
+        }
+        if (at == index) type += *c;
+    }
+    std::string spelled;
+    const auto punctuation = [](char c) { return strchr("<>,*&:()[]", c) != nullptr; };
+    for (size_t i = 0; i < type.size(); ++i) {
+        const char c = type[i];
+        if (c == ' ') {
+            const bool beside = spelled.empty() || punctuation(spelled.back()) ||
+                                i + 1 == type.size() || punctuation(type[i + 1]) ||
+                                type[i + 1] == ' ';
+            if (!beside) spelled += '_';
+        } else if (c == ':' && i + 1 < type.size() && type[i + 1] == ':') {
+            spelled += '.';
+            ++i;
+        } else if (c == '*') {
+            spelled += "_ptr";
+        } else if (c == '&') {
+            spelled += "_ref";
+        } else {
+            spelled += c;
+        }
+    }
+    return spelled;
+}
+
+}  // namespace
+}  // namespace test_t
+
+void test_t_append_typed(void (*func)(void), const char *name, const char *types, size_t index) {
+    const std::string label = std::string("TEST(") + name + "<" +
+                              test_t::typed_spelling(types, index) + ">" + test_t::label_separator +
+                              "0|";
+    test_t_append_func(func, label.c_str());
+}
+
 size_t test_t_case_row(void) {
     const test_t::Entry *entry = test_t::running_entry;
     return entry != nullptr ? entry->row : 0;

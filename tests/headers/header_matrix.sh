@@ -51,6 +51,16 @@ for std in c++17 c++20; do
     done
 done
 
+# The forms of one's own failures and the stops of fatal failures, through
+# -I and -isystem: a helper that returns a value compiles silently.
+forms=$source_dir/tests/fixtures/forms
+for dir_flag in -I -isystem; do
+    compile "own_forms.c $dir_flag" "$cc" -std=c11 "${c_flags[@]}" "$dir_flag$include" -I"$forms" \
+        -x c "$forms/own_forms.c"
+    compile "own_forms.cpp $dir_flag" "$cxx" -std=c++17 "${cxx_flags[@]}" "$dir_flag$include" \
+        -I"$forms" -x c++ "$forms/own_forms.cpp"
+done
+
 # refuse <label> <expected text> <compiler> <flags...> <source>: must fail,
 # with exactly one error that contains the expected text.
 refuse() {
