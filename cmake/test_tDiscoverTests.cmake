@@ -12,7 +12,14 @@
 #
 # Registers every test of the test_t program <target> as a CTest test of its
 # own, so that ctest -j, -R, -L and --output-junit see the tests one by one.
-# Each time <target> is built, the program is run with --list; each listed
+# Each time <target> is built, the program is run with --list; the lines of
+# the listing's form ("<number>\t<name>[\tDISABLED]") are read and any other
+# (a version banner that the program prints first) is left out, the first
+# one named in a message. A listing that fails (a status other than 0, a
+# timeout) or holds no such line among others keeps the build going and the
+# program in place: a warning says why, and one test,
+#   <prefix><program>.NOT_LISTED<suffix>
+# fails with that reason in place of the program's tests. Each listed
 # test becomes the CTest test
 #   <prefix><program>.<name><suffix>
 # (<program> being the executable's file name) when no other test of the
@@ -190,9 +197,10 @@ set(TEST_T_ENVIRONMENT_MODIFICATION [===[${environment_modification}]===])
     set(read_file "${tests_file}")
     set(byproducts BYPRODUCTS "${tests_file}")
   endif()
-  # The POST_BUILD commands of a target run in order and stop at the first
-  # that fails: the first call removes the lists of every call, so that a
-  # failed listing leaves no call's older tests behind. (The property holds
+  # The POST_BUILD commands of a target run in order: the first call
+  # removes the lists of every call, so that no call's older tests are left
+  # behind when a listing goes wrong. (The listing script does not fail the
+  # build: make deletes the target of a rule whose commands fail.) (The property holds
   # each call's <base>, which the script completes: a generator expression
   # in it would not be evaluated.)
   set_property(TARGET ${target} APPEND PROPERTY TEST_T_DISCOVER_FILES "${base}")

@@ -30,6 +30,42 @@ foreach(variable IN LISTS test_t_cleared_variables)
   unset(ENV{${variable}})
 endforeach()
 
+get_filename_component(program "${TEST_T_EXECUTABLE}" NAME)
+
+# A bracket argument holding text as it is: its "=" run is one that the
+# text does not close.
+function(test_t_bracket out text)
+  set(equals "==")
+  while(1)
+    string(FIND "${text}" "]${equals}]" at)
+    if(at EQUAL -1)
+      break()
+    endif()
+    string(APPEND equals "=")
+  endwhile()
+  set(${out} "[${equals}[${text}]${equals}]" PARENT_SCOPE)
+endfunction()
+
+# A listing that failed registers none of the program's tests but one test
+# that fails and says why, and the build goes on: a failing step here
+# would fail the target's own rule, and make deletes the executable of a
+# rule that fails, which is the program one needs to see what went wrong.
+function(test_t_listing_failed why)
+  string(SUBSTRING "${listing}${errors}" 0 2000 shown)
+  set(text "test_t_discover_tests: '${TEST_T_EXECUTABLE} --list' ${why}; "
+           "no test of ${program} is registered. It printed:\n${shown}")
+  string(JOIN "" text ${text})
+  message(WARNING "${text}")
+  test_t_bracket(quoted "${TEST_T_PREFIX}${program}.NOT_LISTED${TEST_T_SUFFIX}")
+  test_t_bracket(command "${CMAKE_COMMAND}")
+  test_t_bracket(said "${text}")
+  test_t_bracket(list_name "${TEST_T_TEST_LIST}")
+  file(WRITE "${TEST_T_TESTS_FILE}"
+    "add_test(${quoted} ${command} -E echo ${said})\n"
+    "set_tests_properties(${quoted} PROPERTIES WILL_FAIL TRUE)\n"
+    "set(${list_name} \"\")\n")
+endfunction()
+
 execute_process(
   COMMAND "${TEST_T_EXECUTABLE}" --list
   WORKING_DIRECTORY "${TEST_T_WORKING_DIRECTORY}"
@@ -38,33 +74,22 @@ execute_process(
   ERROR_VARIABLE errors
   RESULT_VARIABLE result)
 if(NOT result STREQUAL "0")
-  message(FATAL_ERROR
-    "test_t_discover_tests: '${TEST_T_EXECUTABLE} --list' failed (${result})\n"
-    "${listing}${errors}")
+  test_t_listing_failed("failed (${result})")
+  return()
 endif()
-
-function(test_t_not_a_listing why)
-  string(SUBSTRING "${listing}" 0 2000 shown)
-  message(FATAL_ERROR
-    "test_t_discover_tests: '${TEST_T_EXECUTABLE} --list' did not print "
-    "one \"<number>\\t<name>\" line per test (${why}); it printed:\n${shown}")
-endfunction()
 
 # The listing is cut into a CMake list of lines. The characters that a list
 # treats specially (";" separates, "\" escapes, "[" and "]" group) stand for
 # themselves in a name, so they are first replaced by control characters,
-# which no name holds, and put back where a name is written out.
+# which no name holds, and put back where a name is written out (a line
+# that holds one of those control characters is no line of the listing).
 string(ASCII 1 code_backslash)
 string(ASCII 2 code_semicolon)
 string(ASCII 3 code_open)
 string(ASCII 4 code_close)
-set(codes "${code_backslash}" "${code_semicolon}" "${code_open}" "${code_close}")
-foreach(code IN LISTS codes)
-  string(FIND "${listing}" "${code}" at)
-  if(NOT at EQUAL -1)
-    test_t_not_a_listing("a control character at offset ${at}")
-  endif()
-endforeach()
+string(REGEX REPLACE
+  "[^\n]*[${code_backslash}${code_semicolon}${code_open}${code_close}][^\n]*"
+  "${code_backslash}" listing "${listing}")
 macro(test_t_encode var)
   string(REPLACE "\\" "${code_backslash}" ${var} "${${var}}")
   string(REPLACE ";" "${code_semicolon}" ${var} "${${var}}")
@@ -78,21 +103,42 @@ macro(test_t_decode var)
   string(REPLACE "${code_close}" "]" ${var} "${${var}}")
 endmacro()
 
-# One line per test: its number, a tab, its name (maybe empty; any text but
-# a tab), and for a disabled test a tab and DISABLED. Anything else is not
-# a listing, e.g. a program that ran its tests because it does not know
-# --list.
-if(NOT listing STREQUAL "")
-  if(NOT listing MATCHES "\n$")
-    test_t_not_a_listing("the last line is not ended")
-  endif()
-  if(listing MATCHES "^\n" OR listing MATCHES "\n\n")
-    test_t_not_a_listing("an empty line")
-  endif()
-endif()
+# The listing's lines are one per test: its number, a tab, its name (maybe
+# empty; any text but a tab), and for a disabled test a tab and DISABLED.
+# Other lines (a version banner that a suite's main prints first, a line
+# of a library that the program loads) are left out, the first one named
+# in a message. A program that printed lines but none of the listing's
+# form does not know --list (it may have run its tests instead).
 test_t_encode(listing)
-string(REGEX REPLACE "\n$" "" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
+set(listed_lines "")
+set(ignored 0)
+set(first_ignored "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[0-9]+\t[^\t]*(\tDISABLED)?$")
+    list(APPEND listed_lines "${line}")
+  elseif(NOT line STREQUAL "")
+    if(ignored EQUAL 0)
+      set(first_ignored "${line}")
+    endif()
+    math(EXPR ignored "${ignored} + 1")
+  endif()
+endforeach()
+if(ignored GREATER 0)
+  if(first_ignored STREQUAL "${code_backslash}")
+    set(first_ignored "(a line with control characters)")
+  endif()
+  test_t_decode(first_ignored)
+  if(listed_lines STREQUAL "")
+    test_t_listing_failed(
+      "did not print one \"<number>\\t<name>\" line per test (the line \"${first_ignored}\")")
+    return()
+  endif()
+  message(STATUS
+    "test_t_discover_tests: ${ignored} line(s) of '${TEST_T_EXECUTABLE} --list' are not "
+    "of the listing's form and were left out, the first: \"${first_ignored}\"")
+endif()
+set(lines "${listed_lines}")
 
 # First pass: each test's number, name and mark (in variables of their
 # own, as a list would drop an empty name); how often each name is listed;
@@ -100,10 +146,7 @@ string(REPLACE "\n" ";" lines "${listing}")
 set(count 0)
 set(repeated_numbers "")
 foreach(line IN LISTS lines)
-  if(NOT line MATCHES "^([0-9]+)\t([^\t]*)(\tDISABLED)?$")
-    test_t_decode(line)
-    test_t_not_a_listing("the line \"${line}\"")
-  endif()
+  string(REGEX MATCH "^([0-9]+)\t([^\t]*)(\tDISABLED)?$" line "${line}")
   set(number_${count} "${CMAKE_MATCH_1}")
   set(name_${count} "${CMAKE_MATCH_2}")
   if("${CMAKE_MATCH_3}" STREQUAL "")
@@ -202,20 +245,6 @@ function(test_t_matches out number name patterns_var)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
-# A bracket argument holding text as it is: its "=" run is one that the
-# text does not close.
-function(test_t_bracket out text)
-  set(equals "==")
-  while(1)
-    string(FIND "${text}" "]${equals}]" at)
-    if(at EQUAL -1)
-      break()
-    endif()
-    string(APPEND equals "=")
-  endwhile()
-  set(${out} "[${equals}[${text}]${equals}]" PARENT_SCOPE)
-endfunction()
-
 # Every registered test: 77 is the program's status when every selected
 # test skipped; the cleared variables stay cleared.
 set(cleared "")
@@ -225,7 +254,6 @@ endforeach()
 set(common_properties
   "SKIP_RETURN_CODE 77 ENVIRONMENT_MODIFICATION [==[${cleared}${TEST_T_ENVIRONMENT_MODIFICATION}]==]")
 
-get_filename_component(program "${TEST_T_EXECUTABLE}" NAME)
 test_t_bracket(executable "${TEST_T_EXECUTABLE}")
 # The script is written in pieces (a variable that grows by every test
 # would be copied whole at each step), to a file of its own that takes the

@@ -369,6 +369,13 @@ void mark_run_started() {
     }
 }
 
+// Bazel's test runner sets both for every test it runs. It has no skip
+// status (anything but 0 fails), so there a run whose tests all skipped
+// passes; its XML still says skipped.
+bool run_by_bazel() {
+    return variable("TEST_TARGET") != nullptr && variable("TEST_SRCDIR") != nullptr;
+}
+
 void mark_run_ended() {
     if (const char *premature = variable("TEST_PREMATURE_EXIT_FILE")) {
         if (remove(premature) != 0 && errno != ENOENT) {

@@ -60,6 +60,8 @@ uint64_t tests_in_summary(uint64_t selected);
 // status file.
 void mark_run_started();
 void mark_run_ended();
+// Whether Bazel's test runner runs the program (TEST_TARGET, TEST_SRCDIR).
+bool run_by_bazel();
 // The JUnit path of -j or XML_OUTPUT_FILE; a folder ("DIR/") gives one
 // file per program run, named after the program, its filter and shard.
 const char *junit_file(const char *path, const char *program);

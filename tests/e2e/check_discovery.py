@@ -5,7 +5,8 @@ whose --list has fixture, table, disabled, repeated, empty and odd names)
 with shard variables exported, and checks the registered names, commands
 and properties, a ctest run with the same variables exported, the
 TEST_LIST variable, the names after a test is added at the head of the
-listing, and a program that prints no listing.
+listing, a listing after a banner, and a program that prints no listing or
+whose listing fails.
 
 suite: the discovered tests of check_program in this build tree.
 
@@ -188,17 +189,38 @@ def project(source_dir, cmake, ctest, generator, compiler):
         check.equal("listing 2: the unique names of listing 1",
                     "\n".join(kept), "\n".join(n for n in kept if n in tests))
 
-        # A program that prints no listing: the build fails, says why, and
-        # leaves none of the older tests behind.
-        result = configure_and_build(3)
+        # A version banner, an empty line and a line of another form among
+        # the tests: they are left out, the first one named.
+        result = configure_and_build(4)
         output = result.stdout.decode("utf-8", "replace") + result.stderr.decode(
             "utf-8", "replace")
-        check.true("listing 3: the build passed", result.returncode != 0)
-        check.true("listing 3: no message naming the line:\n" + output,
-                   "did not print one \"<number>\\t<name>\" line per test (the line "
-                   "\"====== RUN TEST(alpha): test N\u00b0 0|\")" in " ".join(output.split()))
-        left = [n for n in registered(ctest, build) if "fake_list." in n]
-        check.equal("listing 3: tests left registered", "", "\n".join(left))
+        check.true("listing 4: the build failed:\n" + output, result.returncode == 0)
+        check.true("listing 4: no message naming the first line left out:\n" + output,
+                   "were left out, the first: \"fake_list 2.1 (built for the listing test)\""
+                   in " ".join(output.split()))
+        check_listing(check, "listing 4", registered(ctest, build), LISTING_1, program, build)
+
+        # A program that prints no listing (3), or whose listing fails (5):
+        # the build goes on and keeps the program, a warning says why, and
+        # one test per call that fails with the reason stands for the
+        # program's tests, none of the older ones left behind.
+        for listing, reason in ((3, "did not print one \"<number>\\t<name>\" line per test "
+                                    "(the line \"====== RUN TEST(alpha): test N\u00b0 0|\")"),
+                                (5, "--list' failed (3)")):
+            what = "listing %d" % listing
+            result = configure_and_build(listing)
+            output = " ".join((result.stdout.decode("utf-8", "replace") +
+                               result.stderr.decode("utf-8", "replace")).split())
+            check.true(what + ": the build failed: " + output, result.returncode == 0)
+            check.true(what + ": the program was deleted", os.path.isfile(program))
+            check.true(what + ": no warning saying why: " + output, reason in output)
+            left = [n for n in registered(ctest, build) if "fake_list" in n]
+            check.equal(what + ": tests registered", "t.fake_list.NOT_LISTED\nfake_list.NOT_LISTED",
+                        "\n".join(left))
+            result = run([ctest, "--test-dir", build, "--output-on-failure"])
+            output = " ".join(result.stdout.decode("utf-8", "replace").split())
+            check.true(what + ": ctest passed: " + output, result.returncode != 0)
+            check.true(what + ": ctest does not say why: " + output, reason in output)
     check.finish()
 
 
