@@ -57,6 +57,12 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/test_t
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
 
+# The quick start builds run_check_program alone: it builds the ready main
+# too, so that an install right after it finds every file it copies.
+if(TARGET run_check_program)
+  add_dependencies(run_check_program test_t_main)
+endif()
+
 install(TARGETS test_t test_t_main
   EXPORT test_tTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
