@@ -134,7 +134,8 @@ void test_t_print_report(const char *format, ...) {
 void test_t_skip(const char *plain_banner, const char *, const char *file, int line,
                  const char *func) {
     if (test_t::running_entry != nullptr) test_t::running_entry->skipped = true;
-    test_t::emit_skipped(test_t::Skipped{plain_banner, file, line, func});
+    test_t::emit_skipped(
+        test_t::Skipped{plain_banner, file, line, func, test_t::running_entry});
 }
 
 bool test_t_check_true(bool expected, bool flag, const char *text, const char *file, int line,

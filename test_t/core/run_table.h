@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,19 @@
 
 namespace test_t {
 
-enum class Verdict : unsigned char { not_run, passed, failed, skipped };
+// A test's verdict. The last four are failures whose body did not return:
+// the ending that the record's `ending` names.
+enum class Verdict : unsigned char {
+    not_run, passed, failed, skipped, crashed, exited, timed_out, interrupted
+};
+
+// How a body ended when it did not return: a fatal signal, an exit (or
+// pthread_exit), past --timeout, a SIGTERM/SIGINT from outside.
+enum class Ending : unsigned char { returned, crashed, exited, timed_out, interrupted };
+
+// A skip's kind: the going-on SKIP is a note (the test runs on and its
+// verdict is its checks'); the stopping SKIP_TEST makes the verdict skipped.
+enum class SkipKind : unsigned char { none, note, stop };
 
 // Each entry starts a cache line of its own: the workers of a parallel run
 // write the entries of neighbouring tests at the same time.
@@ -36,13 +49,24 @@ struct alignas(64) Entry {
     // whose neighbouring tests share cache lines, take them at its end).
     uint64_t checks_passed = 0;
     uint64_t checks_failed = 0;
-    double seconds = 0;
+    double seconds = 0;   // its real duration, also when its body did not return
+    struct timespec started{};  // when it started (CLOCK_REALTIME, as the report's times)
     int64_t slot = -1;    // the worker that ran it; -1 in a sequential run
     bool skipped = false; // SKIP was called
     bool skip_test = false;   // SKIP_TEST was called: the verdict is skipped
-    std::string skip_reason;
+    std::string skip_reason;  // SKIP_TEST's reason
     std::vector<std::string> failures;  // kept only while a reporter asks for them
-    std::string error;  // how an isolated run of it ended abnormally ("SIGSEGV (...)"), or empty
+    // How its body ended, and the detail a report shows with it: the
+    // signal ("SIGSEGV (Segmentation fault)"), "exit status 3", "timeout
+    // after 2 s", "the body ended its thread (pthread_exit)"; empty when
+    // the body returned.
+    Ending ending = Ending::returned;
+    std::string error;
+
+    // The strongest skip the test made.
+    SkipKind skip_kind() const {
+        return skip_test ? SkipKind::stop : skipped ? SkipKind::note : SkipKind::none;
+    }
 };
 
 // The table's memory: pages of its own. A fork copies the page tables of

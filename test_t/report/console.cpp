@@ -52,11 +52,8 @@ size_t lead_length(const char *s, size_t n) {
 thread_local bool holding = false;
 thread_local std::string held;
 
-void put(const char *bytes, size_t size) {
-    if (holding) {
-        held.append(bytes, size);
-        return;
-    }
+// Bytes to the report stream, past the quiet hold.
+void put_now(const char *bytes, size_t size) {
     FILE *stream = report_stream();
     // A slot's log stream is unbuffered: its bytes go straight to the log.
     if (test_t_ordered && parallel_run_active.load(std::memory_order_acquire)) {
@@ -67,6 +64,14 @@ void put(const char *bytes, size_t size) {
         }
     }
     fwrite(bytes, 1, size, stream);
+}
+
+void put(const char *bytes, size_t size) {
+    if (holding) {
+        held.append(bytes, size);
+        return;
+    }
+    put_now(bytes, size);
 }
 
 void put(const std::string &bytes) { put(bytes.data(), bytes.size()); }
@@ -334,6 +339,15 @@ void Console::text(const char *text, size_t size) {
 
 void Console::exception(const ExceptionEscaped &e) {
     write_linef(Colour::fail, Paint::whole, "===== EXCEPTION %s %s\n", e.label, e.what.c_str());
+}
+
+// What a child printed on its own goes where a body's own output goes in
+// a run without --isolate: straight on, held by no --quiet.
+void Console::printed(const char *text, size_t size) { put_now(text, size); }
+
+void Console::test_aborted(const TestAborted &e) {
+    write_linef(Colour::fail, Paint::lead, "===== %s %s %s\n", ending_word(e.ending), e.label,
+                e.detail);
 }
 
 void Console::test_ended(const TestEnded &e) {

@@ -71,6 +71,8 @@ struct Console final : Listener {
     void test_skipped(const TestSkipped &e) override;
     void text(const char *text, size_t size) override;
     void exception(const ExceptionEscaped &e) override;
+    void printed(const char *text, size_t size) override;
+    void test_aborted(const TestAborted &e) override;
     void test_ended(const TestEnded &e) override;
     void failed_listed(const test_t_failed_node *first) override;
     void thread_ended(const ThreadEnded &e) override;

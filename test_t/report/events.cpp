@@ -11,20 +11,34 @@ constexpr size_t max_listeners = 8;
 Listener *added[max_listeners] = {};
 size_t added_count = 0;
 Listener *primary = &console;  // the console, or the reporter in its place
+Listener *diverted_to = nullptr;  // an isolated child's sender
 
 template <typename Call>
 void forward(Call call) {
+    if (diverted_to != nullptr) return call(*diverted_to);
     call(*primary);
     for (size_t i = 0; i < added_count; ++i) call(*added[i]);
 }
 
 template <typename Call>
 void backward(Call call) {
+    if (diverted_to != nullptr) return call(*diverted_to);
     for (size_t i = added_count; i-- > 0;) call(*added[i]);
     call(*primary);
 }
 
 }  // namespace
+
+const char *ending_word(Ending ending) {
+    switch (ending) {
+        case Ending::crashed: return "CRASH";
+        case Ending::exited: return "EXIT";
+        case Ending::timed_out: return "TIMEOUT";
+        case Ending::interrupted: return "INTERRUPTED";
+        case Ending::returned: break;
+    }
+    return "";
+}
 
 bool add_listener(Listener *listener) {
     if (added_count == max_listeners) return false;
@@ -33,6 +47,8 @@ bool add_listener(Listener *listener) {
 }
 
 void replace_console(Listener *listener) { primary = listener; }
+
+void divert_events(Listener *sender) { diverted_to = sender; }
 
 void emit_round_started(uint64_t round, int64_t rounds) {
     const RoundStarted e{round, rounds};
@@ -45,9 +61,11 @@ void emit_thread_started(const ThreadStarted &e) {
     forward([&](auto &l) { l.thread_started(e); });
 }
 void emit_test_started(const TestStarted &e) {
+    if (e.entry != nullptr) e.entry->started = e.start;
     forward([&](auto &l) { l.test_started(e); });
 }
 void emit_check_passed(const char *func) {
+    if (diverted_to != nullptr) return diverted_to->check_passed(func);
     primary->check_passed(func);
     for (size_t i = 0; i < added_count; ++i) added[i]->check_passed(func);
 }
@@ -65,6 +83,12 @@ void emit_text(const char *text, size_t size) {
 }
 void emit_exception(const ExceptionEscaped &e) {
     forward([&](auto &l) { l.exception(e); });
+}
+void emit_printed(const char *text, size_t size) {
+    forward([&](auto &l) { l.printed(text, size); });
+}
+void emit_test_aborted(const TestAborted &e) {
+    forward([&](auto &l) { l.test_aborted(e); });
 }
 void emit_test_ended(const TestEnded &e) {
     backward([&](auto &l) { l.test_ended(e); });

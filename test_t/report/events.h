@@ -3,6 +3,12 @@
 // are added with add_listener. Start events reach the listeners in
 // registration order, end events in the reverse order, so that a listener
 // added later sees a test's lines nested inside the console's RUN and DONE.
+//
+// A test's events carry its entry, the record of the run table: what a
+// reporter shows of a test (verdict, counts, skip and its kind, failures,
+// duration, how its body ended) is read there, not from globals. Events
+// reach the listeners in one process only: an isolated test's child sends
+// its events to the parent (divert_events), which replays them.
 #ifndef TEST_T_REPORT_EVENTS_H
 #define TEST_T_REPORT_EVENTS_H
 
@@ -11,11 +17,10 @@
 #include <ctime>
 #include <string>
 
+#include "core/run_table.h"
 #include "test_t_api.h"
 
 namespace test_t {
-
-struct Entry;
 
 struct RunStarted {
     uint64_t tests;   // in a sequential run
@@ -29,16 +34,19 @@ struct TestStarted {
     Entry *entry;  // null for a label the run table does not know
     const char *label;
     int64_t slot;  // -1 in a sequential run
+    struct timespec start;
 };
 struct CheckFailed {
     const char *func;
     const std::string &message;
 };
+// SKIP in the running test: a note, the test runs on.
 struct Skipped {
     const char *banner;  // "===== SKIP<message>\n"
     const char *file;
     int line;
     const char *func;
+    Entry *entry;  // null when no test of the run table runs
 };
 // SKIP_TEST in the running test.
 struct TestSkipped {
@@ -51,6 +59,17 @@ struct TestSkipped {
 struct ExceptionEscaped {
     const char *label;
     const std::string &what;
+};
+// A body that did not return, in a run that goes on (an isolated test's
+// child that crashed, exited, ran past --timeout, or a body that ended its
+// thread): before the test's end event. The entry's `ending` and `error`
+// say the same.
+struct TestAborted {
+    Entry *entry;
+    const char *label;
+    int64_t slot;
+    Ending ending;
+    const char *detail;  // "SIGSEGV (Segmentation fault)", "exit status 3", "after 2 s"
 };
 struct TestEnded {
     Entry *entry;
@@ -99,6 +118,10 @@ struct Listener {
     virtual void test_skipped(const TestSkipped &) {}
     virtual void text(const char * /*text*/, size_t /*size*/) {}
     virtual void exception(const ExceptionEscaped &) {}
+    // What an isolated test's child wrote on its own standard output (not
+    // through the framework), relayed at its place among the test's events.
+    virtual void printed(const char * /*text*/, size_t /*size*/) {}
+    virtual void test_aborted(const TestAborted &) {}
     virtual void test_ended(const TestEnded &) {}
     // list_failed_test called on its own.
     virtual void failed_listed(const test_t_failed_node *) {}
@@ -112,9 +135,17 @@ struct Listener {
     ~Listener() = default;
 };
 
+// The word of a report line about an ending: "CRASH", "EXIT", "TIMEOUT",
+// "INTERRUPTED".
+const char *ending_word(Ending ending);
+
 // Adds a listener after those already registered; false when the list is
 // full.
 bool add_listener(Listener *listener);
+// In an isolated test's child: every event goes to `sender` (which hands
+// it to the parent) and to no reporter; null gives the events back to the
+// listeners.
+void divert_events(Listener *sender);
 // Puts `listener` in the console's place (a reporter that owns standard
 // output, such as TAP).
 void replace_console(Listener *listener);
@@ -129,6 +160,8 @@ void emit_skipped(const Skipped &event);
 void emit_test_skipped(const TestSkipped &event);
 void emit_text(const char *text, size_t size);
 void emit_exception(const ExceptionEscaped &event);
+void emit_printed(const char *text, size_t size);
+void emit_test_aborted(const TestAborted &event);
 void emit_test_ended(const TestEnded &event);
 void emit_failed_listed(const test_t_failed_node *first);
 void emit_thread_ended(const ThreadEnded &event);

@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -500,6 +501,20 @@ void close_worker_output() {
     fclose(worker_stream);
     worker_stream = nullptr;
     stop_sharing();
+}
+
+void forget_inherited_output() {
+    const auto forget = [](FILE *stream) {
+        // Only a stream that holds bytes is written to: each write costs a
+        // forked child a copy of the page.
+        if (stream != nullptr && __fpending(stream) != 0) __fpurge(stream);
+    };
+    for (std::atomic<FILE *> &slot : registered) forget(slot.load(std::memory_order_relaxed));
+    forget(shared_stdout);
+    forget(stdout_of_program);
+    forget(stdout);
+    // The process writes its own output straight to its descriptor 1.
+    if (stdout_of_program != nullptr && stdout == shared_stdout) stdout = stdout_of_program;
 }
 
 void write_pending_worker_output() {

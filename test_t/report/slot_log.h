@@ -113,6 +113,10 @@ FILE *worker_output();
 // (and standard output's own buffer) hold and have not handed over yet:
 // for the paths that end the program abnormally.
 void write_pending_worker_output();
+// In a process just forked: drops what the report's streams (standard
+// output, the workers' streams) hold, which is the parent's to write, and
+// gives standard output back its own stream.
+void forget_inherited_output();
 // Writes what a stdio stream's buffer holds (only up to its last newline
 // when `whole_lines`) to `fd`, with write(2) only.
 void write_stream_buffer(FILE *stream, int fd, bool whole_lines);

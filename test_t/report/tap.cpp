@@ -120,6 +120,8 @@ struct Tap final : Listener {
         comment(comments, where);
     }
     void text(const char *text, size_t size) override { comment(comments, text, size); }
+    // An isolated test's own standard output.
+    void printed(const char *text, size_t size) override { comment(comments, text, size); }
     void exception(const ExceptionEscaped &e) override {
         comment(comments, "EXCEPTION " + std::string(e.label) + " " + e.what);
     }

@@ -44,9 +44,13 @@ __attribute__((no_sanitize("null"))) bool run_body(void (*body)(void)) {
         // failure is counted already.
         call_stoppable([](void *fn) { reinterpret_cast<void (*)(void)>(fn)(); },
                        reinterpret_cast<void *>(body));
+        // A process that the body forked ends where its body returns.
+        if (survive::stray_process) survive::end_stray_process(0);
         if (take_swallowed_stop()) report_swallowed_stop();
         return true;
     } catch (abi::__forced_unwind &) {
+        if (survive::stray_process) survive::end_stray_process(0);
+        if (survive::in_child) survive::child_thread_exited();
         // pthread_exit or cancellation: the test fails, and the thread
         // must go on unwinding.
         survive::thread_exited_in_body();
@@ -56,6 +60,7 @@ __attribute__((no_sanitize("null"))) bool run_body(void (*body)(void)) {
     } catch (...) {
         what = "unknown exception";
     }
+    if (survive::stray_process) survive::end_stray_process(0);
     keep_failure("exception: " + what);
     const Entry *entry = running_entry;
     emit_exception(ExceptionEscaped{entry != nullptr ? entry->node->label : "", what});
@@ -80,6 +85,8 @@ void reset_for_run(Entry &entry) {
     entry.skipped = false;
     entry.skip_test = false;
     entry.skip_reason.clear();
+    entry.ending = Ending::returned;
+    entry.error.clear();
     clear_context();
 }
 
@@ -106,6 +113,19 @@ void raise_counter(uint64_t &counter, pthread_mutex_t &mutex) {
     }
 }
 
+namespace {
+Verdict verdict_of(Ending ending) {
+    switch (ending) {
+        case Ending::crashed: return Verdict::crashed;
+        case Ending::exited: return Verdict::exited;
+        case Ending::timed_out: return Verdict::timed_out;
+        case Ending::interrupted: return Verdict::interrupted;
+        case Ending::returned: break;
+    }
+    return Verdict::failed;
+}
+}  // namespace
+
 void book_verdict(Entry *entry, const char *label, int64_t slot, uint64_t passed,
                   uint64_t failed, const struct timespec &start, const struct timespec &end) {
     uint64_t failed_on_thread = 0;
@@ -129,7 +149,9 @@ void book_verdict(Entry *entry, const char *label, int64_t slot, uint64_t passed
         raise_counter(test_t_count_pass_global, test_t_mut_count_pass_global);
     }
     if (entry != nullptr) {
-        entry->verdict = failed != 0 ? Verdict::failed : skipped ? Verdict::skipped : Verdict::passed;
+        entry->verdict = failed != 0 ? verdict_of(entry->ending)
+                         : skipped   ? Verdict::skipped
+                                     : Verdict::passed;
         entry->passed = passed;
         entry->failed = failed;
         entry->seconds = diff_timespec_seconds(end, start);

@@ -18,7 +18,8 @@ void test_t_head_run(uint64_t count, struct timespec *start) {
 
 void test_t_begin_execute_func(const char *label, struct timespec *start) {
     *start = test_t::now();
-    test_t::emit_test_started(test_t::TestStarted{test_t::running_entry_for(label), label, -1});
+    test_t::emit_test_started(
+        test_t::TestStarted{test_t::running_entry_for(label), label, -1, *start});
     test_t_count_pass_local = 0;
     test_t_count_fail_local = 0;
 }

@@ -275,7 +275,8 @@ void set_detail(const char *text) {
 }
 
 void on_signal(int signal, siginfo_t *, void *) {
-    if (!armed.load() || in_child || !enter()) die_by(signal);
+    if (in_child) end_descendants();
+    if (!armed.load() || in_child || stray_process || !enter()) die_by(signal);
     const bool fatal = signal != SIGTERM && signal != SIGINT;
     set_detail(signal_text(signal));
     name_tests(!fatal);
@@ -292,7 +293,8 @@ bool test_under_way() {
 }
 
 void on_program_exit(int status, void *) {
-    if (!armed.load() || in_child || getpid() != run_pid) return;
+    if (in_child || stray_process) return child_exiting(status);
+    if (!armed.load() || getpid() != run_pid) return;
     const bool thread_exit = main_thread_exited.load();
     // An exit outside any body (an option value refused as the run starts,
     // say) is the program's own.
@@ -428,6 +430,7 @@ void arm(const char *) {
         busy_size = busy != nullptr ? slots : 0;
     }
     if (!survivor_added) survivor_added = add_listener(&survivor);
+    watch_forks();
     arm_thread();
     struct sigaction action{};
     action.sa_sigaction = on_signal;
@@ -470,6 +473,8 @@ int64_t clock_ms() { return clock_ns() / 1000000; }
 
 void enter_child(Entry *entry) {
     in_child = true;
+    stray_process = false;
+    divert_events(nullptr);
     running_entry = entry;
     // The handlers stay: in a child they die by the signal's default
     // action at once, which spares a system call per signal in every
@@ -488,12 +493,13 @@ void thread_exited_in_body() {
     const int64_t slot = parallel ? calling_slot() : -1;
     static const char message[] = "the body ended its thread (pthread_exit)";
     keep_failure(message);
-    write_linef(Colour::fail, Paint::lead, "===== EXIT %s %s\n", label, message);
+    entry->ending = Ending::exited;
+    emit_test_aborted(TestAborted{entry, label, slot, Ending::exited, message});
     count_check(false);
     const struct timespec end = now();
     const uint64_t passed = passed_counter(*entry);
     const uint64_t failed = failed_counter(*entry);
-    book_verdict(entry, label, slot, passed, failed, end, end);
+    book_verdict(entry, label, slot, passed, failed, entry->started, end);
     running_entry = nullptr;
     if (parallel) {
         publish_worker_output();

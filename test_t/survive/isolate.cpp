@@ -1,15 +1,23 @@
-// --isolate: each test body runs in a child process of its own. The
-// child's standard output and error come back through pipes that the
-// parent drains while it waits: the output is written by the parent at
-// the test's place in the report, the error to the parent's standard
-// error, both in whole lines. The child hands its counts, skip, failure
-// messages and captured text over through a file in memory, then _exits. A child that
-// crashes, exits or runs past --timeout costs its test only.
+// --isolate: each test body runs in a child process of its own, whose
+// reporters never run. The child sends its events to the parent through a
+// pipe as they happen (diverted from the listeners), and the parent
+// replays them through its own listeners at the test's place, so that
+// every reporter shows the same with and without --isolate. What the
+// child writes on its own standard output goes to a file in memory; each
+// event carries how far that output had come, so the parent relays the
+// output and the events in the order they happened. Standard error comes
+// back through a pipe, to the parent's standard error in whole lines. The
+// last event holds the child's counts and failure messages; a child that
+// crashes, exits or runs past --timeout costs its test only, and loses
+// nothing it sent before. Whatever the body started, in any process group
+// or session, is killed before the test ends.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdio_ext.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -17,15 +25,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <utility>
 
 #include "check/counting.h"
 #include "check/forms.h"
 #include "core/run_table.h"
 #include "report/console.h"
+#include "report/events.h"
 #include "report/slot_log.h"
 #include "run/parallel/state.h"
 #include "run/runner.h"
@@ -34,126 +43,93 @@
 
 namespace test_t {
 namespace survive {
+
+bool stray_process = false;
+
 namespace {
 
-constexpr char magic[4] = {'T', 'T', 'R', '1'};
+// ---- the channel: what a thread keeps for all its children ----
 
-struct Reader {
-    const char *in;
-    size_t size;
-    size_t at = 0;
-    bool ok = true;
-    uint64_t u64() {
-        uint64_t value = 0;
-        if (at + 8 > size) {
-            ok = false;
-            return 0;
-        }
-        memcpy(&value, in + at, 8);
-        at += 8;
-        return value;
-    }
-    // The next text, left where it is.
-    std::pair<const char *, size_t> text() {
-        const uint64_t length = u64();
-        if (!ok || length > size - at) {
-            ok = false;
-            return {in, 0};
-        }
-        const char *begin = in + at;
-        at += length;
-        return {begin, static_cast<size_t>(length)};
+// The events' pipe and the error's pipe (their read ends do not block; a
+// child's end is seen by its pidfd, not by the end of its pipes, which a
+// process it started, or the child of another worker, may hold open), and
+// the file in memory of the child's standard output.
+struct Channel {
+    int events[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    int out = -1;
+    uint32_t serial = 0;  // of the last test, in each event's head
+    ~Channel() {
+        for (int fd : {events[0], events[1], err[0], err[1], out})
+            if (fd >= 0) close(fd);
     }
 };
+thread_local Channel channel;
 
-// The result record of a child goes into a file in memory that each
-// thread keeps for its children: one write in the child and one read in
-// the parent, however long the record, instead of a pipe per test. The
-// record begins with the serial number of its test, so that a child that
-// died before it wrote leaves no stale record behind.
-struct ResultFile {
-    int fd = -1;
-    uint64_t serial = 0;
-    ~ResultFile() {
-        if (fd >= 0) close(fd);
-    }
-};
-thread_local ResultFile result_file;
-
-bool open_result_file() {
-    if (result_file.fd >= 0) return true;
-    result_file.fd = memfd_create("test_t-result", MFD_CLOEXEC);
-    return result_file.fd >= 0;
+bool open_pipe(int (&ends)[2]) {
+    if (pipe2(ends, O_CLOEXEC) != 0) return false;
+    fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    return true;
 }
 
-// What a child hands over, in the order of its record: the magic, the
-// test's serial, the record's size, the verdict, the counts, the skip and
-// its reason, the failure messages, the captured text, the magic again. A
-// number takes 8 bytes, a text its length and then its bytes.
-struct ChildResult {
-    uint64_t serial;
-    bool passed;
-    uint64_t passes;
-    uint64_t fails;
-    const Entry *entry;
-    const char *captured;
-    size_t captured_size;
-};
-
-template <class Out>
-void put_record(Out &out, const ChildResult &result, uint64_t size) {
-    const Entry &entry = *result.entry;
-    out.add(magic, sizeof magic);
-    out.add_u64(result.serial);
-    out.add_u64(size);
-    out.add_u64(result.passed ? 1 : 0);
-    out.add_u64(result.passes);
-    out.add_u64(result.fails);
-    out.add_u64(entry.skipped ? 1 : 0);
-    out.add_u64(entry.skip_test ? 1 : 0);
-    out.add_text(entry.skip_reason.data(), entry.skip_reason.size());
-    out.add_u64(entry.failures.size());
-    for (const std::string &failure : entry.failures) out.add_text(failure.data(), failure.size());
-    out.add_text(result.captured, result.captured_size);
-    out.add(magic, sizeof magic);
+// Which part failed, or null.
+const char *open_channel() {
+    if (channel.out >= 0) return nullptr;
+    if (channel.events[0] < 0 && !open_pipe(channel.events)) return "pipe";
+    if (channel.err[0] < 0 && !open_pipe(channel.err)) return "pipe";
+    channel.out = memfd_create("test_t-output", MFD_CLOEXEC);
+    return channel.out >= 0 ? nullptr : "memfd_create";
 }
 
-// The size of a record, which its head holds: put_record into this first.
-struct RecordSize {
-    uint64_t bytes = 0;
-    void add(const void *, size_t size) { bytes += size; }
-    void add_u64(uint64_t) { bytes += 8; }
-    void add_text(const char *, size_t size) { bytes += 8 + size; }
+// ---- the events' form: a head, then fields ----
+
+enum class Kind : uint32_t { passed, failed, skip_note, skip_test, text, exception, result };
+
+// `mark`: the bytes of standard output the child had written before the
+// event.
+struct Head {
+    uint32_t kind;
+    uint32_t serial;
+    uint64_t size;  // of the fields that follow
+    uint64_t mark;
 };
 
-// The record goes out in one pwritev from pieces the child already has:
-// no allocation in the child, whose every first write to a page of the
-// parent's costs a copy of that page.
-class RecordWriter {
+// A number takes 8 bytes; a text its length, then its bytes and a NUL
+// (so that the parent hands it on where it lies).
+constexpr uint64_t text_size(size_t length) { return 8 + length + 1; }
+
+// The child's side: an event goes out in one writev from the pieces the
+// child holds, which allocates nothing (its every first write to a page
+// of the parent's costs a copy of that page).
+class Frame {
   public:
-    void add(const void *data, size_t size) {
-        if (size == 0) return;
-        if (count_ == max_pieces) flush();
-        pieces_[count_++] = iovec{const_cast<void *>(data), size};
+    Frame(Kind kind, uint64_t mark) {
+        head_ = Head{static_cast<uint32_t>(kind), channel.serial, 0, mark};
+        add(&head_, sizeof head_);
     }
-    // A number kept by the writer until the record is out.
-    void add_u64(uint64_t value) {
-        if (numbers_used_ == max_numbers) flush();
+    void number(uint64_t value) {
+        if (numbers_used_ == max_numbers) return;
         numbers_[numbers_used_] = value;
         add(&numbers_[numbers_used_++], 8);
+        head_.size += 8;
     }
-    void add_text(const char *data, size_t size) {
-        add_u64(size);
+    void text(const char *data, size_t size) {
+        number(size);
         add(data, size);
+        add("", 1);
+        head_.size += size + 1;
     }
-    void flush() {
+    void text(const char *data) { text(data, data != nullptr ? strlen(data) : 0); }
+    // Sends it whole, or not at all when it has too many pieces (the
+    // parent then sees a damaged event and stops reading the child's).
+    void send() {
+        if (count_ > max_pieces) return;
         size_t first = 0;
         while (first < count_) {
-            const ssize_t n = pwritev(result_file.fd, pieces_ + first,
-                                      static_cast<int>(count_ - first), static_cast<off_t>(at_));
+            const ssize_t n = writev(channel.events[1], pieces_ + first,
+                                     static_cast<int>(count_ - first));
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) _exit(126);
-            at_ += static_cast<uint64_t>(n);
+            if (n <= 0) return;
             size_t done = static_cast<size_t>(n);
             while (first < count_ && done >= pieces_[first].iov_len) done -= pieces_[first++].iov_len;
             if (first < count_) {
@@ -161,91 +137,376 @@ class RecordWriter {
                 pieces_[first].iov_len -= done;
             }
         }
-        count_ = 0;
-        numbers_used_ = 0;
     }
 
   private:
-    static constexpr size_t max_pieces = 64;
-    static constexpr size_t max_numbers = 32;
+    void add(const void *data, size_t size) {
+        if (size == 0) return;
+        if (count_ < max_pieces) pieces_[count_] = iovec{const_cast<void *>(data), size};
+        ++count_;
+    }
+    static constexpr size_t max_pieces = 48;
+    static constexpr size_t max_numbers = 12;
+    Head head_;
     iovec pieces_[max_pieces];
     size_t count_ = 0;
     uint64_t numbers_[max_numbers];
     size_t numbers_used_ = 0;
-    uint64_t at_ = 0;  // of the file, written so far
 };
 
-[[noreturn]] void run_child(void (*body)(void), Entry &entry, int out, int err, uint64_t serial,
-                            size_t captured_from) {
-    enter_child(&entry);
-    // A group of its own, so that what the body starts goes with it.
-    setpgid(0, 0);
-    // What the parent had buffered is the parent's to write.
-    __fpurge(stdout);
-    // The parent sees the child's end by its pidfd, so the other
-    // descriptors of the pipes may stay open.
-    if (dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(127);
-    // Each line reaches the parent as it is written: a child killed for
-    // its time loses nothing it printed.
-    setvbuf(stdout, nullptr, _IOLBF, 0);
-    const uint64_t passed_before = passed_counter(entry);
-    const uint64_t failed_before = failed_counter(entry);
-    const bool passed = run_body(body);
-    fflush(stdout);
-    const std::string *sink = captured_lines();
-    const bool has_captured = sink != nullptr && sink->size() >= captured_from;
-    const ChildResult result{serial,
-                             passed,
-                             passed_counter(entry) - passed_before,
-                             failed_counter(entry) - failed_before,
-                             &entry,
-                             has_captured ? sink->data() + captured_from : nullptr,
-                             has_captured ? sink->size() - captured_from : 0};
-    RecordSize size;
-    put_record(size, result, 0);
-    RecordWriter record;
-    put_record(record, result, size.bytes);
-    record.flush();
+// The child's standard output so far: its stdio buffer goes out first.
+uint64_t output_mark() {
+    if (__fpending(stdout) != 0) fflush(stdout);
+    const off_t at = lseek(channel.out, 0, SEEK_CUR);
+    return at > 0 ? static_cast<uint64_t>(at) : 0;
+}
+
+// In the child, in the listeners' place. The passing checks of one body
+// with no output between them go as one event with their count.
+struct Sender final : Listener {
+    const char *passed_func = nullptr;
+    uint64_t passed_count = 0;
+    uint64_t passed_mark = 0;
+
+    void send_passes() {
+        if (passed_count == 0) return;
+        Frame frame(Kind::passed, passed_mark);
+        frame.text(passed_func);
+        frame.number(passed_count);
+        frame.send();
+        passed_count = 0;
+    }
+    // Each event but a pass: the passes before it go first.
+    uint64_t mark() {
+        send_passes();
+        return output_mark();
+    }
+    void check_passed(const char *func) override {
+        const uint64_t at = output_mark();
+        if (passed_count != 0 && at == passed_mark &&
+            (func == passed_func || strcmp(func, passed_func) == 0)) {
+            ++passed_count;
+            return;
+        }
+        send_passes();
+        passed_func = func;
+        passed_count = 1;
+        passed_mark = at;
+    }
+    void check_failed(const CheckFailed &e) override {
+        Frame frame(Kind::failed, mark());
+        frame.text(e.func);
+        frame.text(e.message.data(), e.message.size());
+        frame.send();
+    }
+    void skipped(const Skipped &e) override {
+        Frame frame(Kind::skip_note, mark());
+        frame.text(e.banner);
+        frame.text(e.file);
+        frame.number(static_cast<uint64_t>(e.line));
+        frame.text(e.func);
+        frame.send();
+    }
+    void test_skipped(const TestSkipped &e) override {
+        Frame frame(Kind::skip_test, mark());
+        frame.text(e.reason);
+        frame.text(e.file);
+        frame.number(static_cast<uint64_t>(e.line));
+        frame.send();
+    }
+    void text(const char *text, size_t size) override {
+        Frame frame(Kind::text, mark());
+        frame.text(text, size);
+        frame.send();
+    }
+    void exception(const ExceptionEscaped &e) override {
+        Frame frame(Kind::exception, mark());
+        frame.text(e.what.data(), e.what.size());
+        frame.send();
+    }
+};
+Sender sender;
+// The isolated child's own process (not a process its body started).
+bool isolated_child = false;
+Entry *child_entry = nullptr;
+uint64_t passed_before = 0;
+uint64_t failed_before = 0;
+
+// The last event: the counts, how the body ended, the failure messages
+// (when kept), then the child ends.
+[[noreturn]] void send_result_and_end(bool passed, Ending ending, const char *detail,
+                                      uint64_t extra_failed) {
+    Entry &entry = *child_entry;
+    Frame frame(Kind::result, sender.mark());
+    frame.number(passed ? 1 : 0);
+    frame.number(passed_counter(entry) - passed_before);
+    frame.number(failed_counter(entry) - failed_before + extra_failed);
+    frame.number(static_cast<uint64_t>(ending));
+    frame.text(detail);
+    frame.number(entry.failures.size());
+    frame.send();
+    // The messages, each an event of its own: a record of any size.
+    for (const std::string &failure : entry.failures) {
+        Frame message(Kind::result, 0);
+        message.text(failure.data(), failure.size());
+        message.send();
+    }
+    end_descendants();
     _exit(0);
 }
 
-// The record of the child of test `serial`: in `small` when it fits (the
-// common case, one read and no allocation), else in `large`; empty when
-// there is none.
-std::pair<const char *, size_t> read_record(uint64_t serial, char (&small)[1024],
-                                            std::string &large) {
-    const std::pair<const char *, size_t> none{small, 0};
-    const ssize_t got = pread(result_file.fd, small, sizeof small, 0);
-    constexpr size_t head = sizeof magic + 16;
-    if (got < static_cast<ssize_t>(head)) return none;
-    uint64_t number = 0, size = 0;
-    memcpy(&number, small + sizeof magic, 8);
-    memcpy(&size, small + sizeof magic + 8, 8);
-    if (memcmp(small, magic, sizeof magic) != 0 || number != serial ||
-        size < 2 * sizeof magic + 16 || size > (uint64_t(1) << 40))
-        return none;
-    const char *record = small;
-    if (size > static_cast<uint64_t>(got)) {
-        large.assign(small, static_cast<size_t>(got));
-        size_t done = large.size();
-        large.resize(size);
-        while (done < size) {
-            const ssize_t n =
-                pread(result_file.fd, &large[done], size - done, static_cast<off_t>(done));
-            if (n > 0) done += static_cast<size_t>(n);
-            else if (n < 0 && errno == EINTR) continue;
-            else return none;
-        }
-        record = large.data();
-    }
-    if (memcmp(record + size - sizeof magic, magic, sizeof magic) != 0) return none;
-    return {record, static_cast<size_t>(size)};
+[[noreturn]] void run_child(void (*body)(void), Entry &entry) {
+    enter_child(&entry);
+    isolated_child = true;
+    child_entry = &entry;
+    // A group of its own, so that a timeout's signal reaches what the body
+    // started; and the parent of what its body leaves (subreaper), so
+    // that those are killed at its end, in any group or session.
+    setpgid(0, 0);
+    prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    if (dup2(channel.out, STDOUT_FILENO) < 0 || dup2(channel.err[1], STDERR_FILENO) < 0)
+        _exit(127);
+    // Each line reaches the file as it is written: a child killed for its
+    // time loses nothing it printed. (A buffer of its own puts the stream
+    // in the line mode whatever state the parent left it in.)
+    static char line_buffer[4096];
+    setvbuf(stdout, line_buffer, _IOLBF, sizeof line_buffer);
+    divert_events(&sender);
+    passed_before = passed_counter(entry);
+    failed_before = failed_counter(entry);
+    const bool passed = run_body(body);
+    send_result_and_end(passed, Ending::returned, "", 0);
 }
 
-// A child's lines go on to their stream in whole lines.
-struct Relay {
-    FILE *stream;
+// ---- the parent's side ----
+
+// Hands the child's standard output on, from `relayed` up to `to` (the
+// mark of an event), or, while the child runs, up to its last whole line.
+struct Output {
+    uint64_t relayed = 0;
+    void relay(uint64_t to, bool whole_lines) {
+        char buffer[65536];
+        while (relayed < to) {
+            const size_t want = to - relayed < sizeof buffer ? static_cast<size_t>(to - relayed)
+                                                             : sizeof buffer;
+            const ssize_t n = pread(channel.out, buffer, want, static_cast<off_t>(relayed));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            size_t size = static_cast<size_t>(n);
+            if (whole_lines && relayed + size >= to) {
+                const char *last = static_cast<const char *>(memrchr(buffer, '\n', size));
+                // A line longer than the buffer goes on in pieces.
+                if (last == nullptr && size < sizeof buffer) return;
+                if (last != nullptr) size = static_cast<size_t>(last - buffer) + 1;
+            }
+            emit_printed(buffer, size);
+            relayed += size;
+            if (size < static_cast<size_t>(n)) return;
+        }
+        // What is relayed leaves memory.
+        constexpr uint64_t page = 4096;
+        if (relayed >= (uint64_t(1) << 20))
+            fallocate(channel.out, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0,
+                      static_cast<off_t>(relayed / page * page));
+    }
+};
+
+// What the parent learnt from the child's last event.
+struct Result {
+    bool received = false;
+    bool passed = false;
+    uint64_t passes = 0;
+    uint64_t fails = 0;
+    Ending ending = Ending::returned;
+    std::string detail;
+    uint64_t messages = 0;  // failure messages still to come
+};
+
+struct Fields {
+    const char *at;
+    const char *end;
+    bool ok = true;
+    uint64_t number() {
+        uint64_t value = 0;
+        if (end - at < 8) {
+            ok = false;
+            return 0;
+        }
+        memcpy(&value, at, 8);
+        at += 8;
+        return value;
+    }
+    // A text, NUL-terminated where it lies.
+    const char *text(size_t &size) {
+        size = static_cast<size_t>(number());
+        if (!ok || size >= static_cast<size_t>(end - at) || at[size] != '\0') {
+            ok = false;
+            size = 0;
+            return "";
+        }
+        const char *text = at;
+        at += size + 1;
+        return text;
+    }
+    const char *text() {
+        size_t size;
+        return text(size);
+    }
+};
+
+// Reads the child's events and replays them on the calling thread, where
+// its test runs.
+struct Replay {
+    Entry *entry;
+    Output output;
+    Result result;
+    std::string inbox;    // bytes read, not yet replayed
+    size_t taken = 0;     // of inbox, replayed
+    bool damaged = false; // an event that does not read: the rest is ignored
+
+    void read_events() {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = read(channel.events[0], buffer, sizeof buffer);
+            if (n > 0) {
+                if (!damaged) inbox.append(buffer, static_cast<size_t>(n));
+                take_events();
+                if (static_cast<size_t>(n) < sizeof buffer) return;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            return;  // empty (EAGAIN), or closed
+        }
+    }
+
+    // The output written so far, in whole lines, after the events sent
+    // before it: its size is taken first, so that every event sent before
+    // any of those bytes is in the pipe when it is read.
+    void relay_lines() {
+        const off_t end = lseek(channel.out, 0, SEEK_END);
+        read_events();
+        if (end > 0) output.relay(static_cast<uint64_t>(end), true);
+    }
+
+    void take_events() {
+        while (!damaged && inbox.size() - taken >= sizeof(Head)) {
+            Head head;
+            memcpy(&head, inbox.data() + taken, sizeof head);
+            if (head.serial != channel.serial || head.size > inbox.max_size() / 2) {
+                damaged = true;
+                break;
+            }
+            if (inbox.size() - taken - sizeof head < head.size) break;  // not whole yet
+            const char *fields = inbox.data() + taken + sizeof head;
+            replay(static_cast<Kind>(head.kind), head.mark, Fields{fields, fields + head.size});
+            taken += sizeof head + head.size;
+        }
+        if (damaged || taken == inbox.size()) {
+            inbox.clear();
+            taken = 0;
+        } else if (taken > 65536) {
+            inbox.erase(0, taken);
+            taken = 0;
+        }
+    }
+
+    void replay(Kind kind, uint64_t mark, Fields f) {
+        if (result.messages != 0) {
+            size_t size;
+            const char *message = f.text(size);
+            if (f.ok && keep_failures) entry->failures.emplace_back(message, size);
+            --result.messages;
+            return;
+        }
+        output.relay(mark, false);
+        const char *label = entry->node->label;
+        switch (kind) {
+            case Kind::passed: {
+                const char *func = f.text();
+                const uint64_t count = f.number();
+                if (f.ok)
+                    for (uint64_t k = 0; k < count; ++k) emit_check_passed(func);
+                break;
+            }
+            case Kind::failed: {
+                const char *func = f.text();
+                size_t size;
+                const char *message = f.text(size);
+                if (f.ok) emit_check_failed(CheckFailed{func, std::string(message, size)});
+                break;
+            }
+            case Kind::skip_note: {
+                const char *banner = f.text();
+                const char *file = f.text();
+                const int line = static_cast<int>(f.number());
+                const char *func = f.text();
+                if (!f.ok) break;
+                entry->skipped = true;
+                emit_skipped(Skipped{banner, file, line, func, entry});
+                break;
+            }
+            case Kind::skip_test: {
+                const char *reason = f.text();
+                const char *file = f.text();
+                const int line = static_cast<int>(f.number());
+                if (!f.ok) break;
+                entry->skip_test = true;
+                entry->skip_reason = reason;
+                emit_test_skipped(TestSkipped{entry, label, reason, file, line});
+                break;
+            }
+            case Kind::text: {
+                size_t size;
+                const char *text = f.text(size);
+                if (f.ok) emit_text(text, size);
+                break;
+            }
+            case Kind::exception: {
+                size_t size;
+                const char *what = f.text(size);
+                if (f.ok) emit_exception(ExceptionEscaped{label, std::string(what, size)});
+                break;
+            }
+            case Kind::result: {
+                Result r;
+                r.passed = f.number() != 0;
+                r.passes = f.number();
+                r.fails = f.number();
+                r.ending = static_cast<Ending>(f.number());
+                r.detail = f.text();
+                r.messages = f.number();
+                r.received = f.ok;
+                if (f.ok) result = r;
+                else damaged = true;
+                break;
+            }
+            default: damaged = true;
+        }
+        if (!f.ok) damaged = true;
+    }
+};
+
+void cannot_isolate(const Entry &entry, const char *what) {
+    fprintf(stderr, "test_t: cannot start a process for %s: %s: %s; it runs in this process\n",
+            entry.node->label, what, strerror(errno));
+}
+
+// The child's standard error goes on in whole lines.
+struct ErrorRelay {
     std::string pending;
+    void drain() {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = read(channel.err[0], buffer, sizeof buffer);
+            if (n > 0) {
+                add(buffer, static_cast<size_t>(n));
+                if (static_cast<size_t>(n) < sizeof buffer) return;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            return;
+        }
+    }
     void add(const char *data, size_t size) {
         const char *last = static_cast<const char *>(memrchr(data, '\n', size));
         if (last == nullptr) {
@@ -254,71 +515,19 @@ struct Relay {
         }
         const size_t whole = static_cast<size_t>(last - data) + 1;
         if (pending.empty()) {
-            fwrite(data, 1, whole, stream);
+            fwrite(data, 1, whole, stderr);
         } else {
             pending.append(data, whole);
-            fwrite(pending.data(), 1, pending.size(), stream);
+            fwrite(pending.data(), 1, pending.size(), stderr);
             pending.clear();
         }
         pending.append(data + whole, size - whole);
     }
     void finish() {
-        if (!pending.empty()) fwrite(pending.data(), 1, pending.size(), stream);
+        if (!pending.empty()) fwrite(pending.data(), 1, pending.size(), stderr);
         pending.clear();
     }
 };
-
-// The pipes that bring a child's standard output and error back, kept by
-// each thread for all its children: their read ends do not block, and the
-// end of a child is seen by its pidfd, not by the end of its pipes (which
-// a grandchild, or the child of another worker, may hold open).
-struct ChildPipes {
-    int out[2] = {-1, -1};
-    int err[2] = {-1, -1};
-    ~ChildPipes() {
-        for (int fd : {out[0], out[1], err[0], err[1]})
-            if (fd >= 0) close(fd);
-    }
-};
-thread_local ChildPipes child_pipes;
-
-bool open_child_pipes() {
-    if (child_pipes.out[0] >= 0) return true;
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return false;
-    if (pipe2(err, O_CLOEXEC) != 0) {
-        close(out[0]);
-        close(out[1]);
-        return false;
-    }
-    fcntl(out[0], F_SETFL, O_NONBLOCK);
-    fcntl(err[0], F_SETFL, O_NONBLOCK);
-    child_pipes.out[0] = out[0];
-    child_pipes.out[1] = out[1];
-    child_pipes.err[0] = err[0];
-    child_pipes.err[1] = err[1];
-    return true;
-}
-
-// Everything the pipe holds now.
-void drain(int fd, Relay &relay) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            relay.add(buffer, static_cast<size_t>(n));
-            if (static_cast<size_t>(n) < sizeof buffer) return;
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        return;  // empty (EAGAIN), or closed
-    }
-}
-
-void cannot_isolate(const Entry &entry, const char *what) {
-    fprintf(stderr, "test_t: cannot start a process for %s: %s: %s; it runs in this process\n",
-            entry.node->label, what, strerror(errno));
-}
 
 // How the child ended: its wait status, and whether its time ran out.
 struct ChildEnd {
@@ -326,9 +535,13 @@ struct ChildEnd {
     bool timed_out = false;
 };
 
-// Relays the child's lines while it runs and reaps it, killing its group
-// when it runs past --timeout (SIGTERM, then SIGKILL after a grace period).
-ChildEnd wait_for_child(pid_t pid, Relay (&relays)[2]) {
+// How often the output of a child that runs on is handed on.
+constexpr int relay_every_ms = 20;
+
+// Replays the child's events and relays its output while it runs, and
+// reaps it, killing its group when it runs past --timeout (SIGTERM, then
+// SIGKILL after a grace period).
+ChildEnd wait_for_child(pid_t pid, Replay &replay, ErrorRelay &errors) {
     ChildEnd end;
     // Without a pidfd (an old kernel), the child is looked at every
     // millisecond.
@@ -338,22 +551,28 @@ ChildEnd wait_for_child(pid_t pid, Relay (&relays)[2]) {
     int64_t deadline = limit_ms >= 0 ? clock_ms() + (limit_ms > 0 ? limit_ms : 1) : -1;
     int stage = 0;  // 1: SIGTERM sent, 2: SIGKILL sent
     bool reaped = false;
-    const int pipes[2] = {child_pipes.out[0], child_pipes.err[0]};
+    int64_t next_relay = clock_ms() + relay_every_ms;
     while (!reaped) {
         // The pidfd comes first: poll looks at the descriptors in order, so
         // once it says the child has ended, the pipes it looks at after
         // hold everything the child wrote.
-        struct pollfd polled[3] = {{pidfd, POLLIN, 0}, {pipes[0], POLLIN, 0}, {pipes[1], POLLIN, 0}};
-        int wait_ms = pidfd >= 0 ? -1 : 1;
+        struct pollfd polled[3] = {{pidfd, POLLIN, 0},
+                                   {channel.events[0], POLLIN, 0},
+                                   {channel.err[0], POLLIN, 0}};
+        int wait_ms = pidfd >= 0 ? relay_every_ms : 1;
         if (deadline >= 0) {
             const int64_t left = deadline - clock_ms();
             const int until = left > 0 ? static_cast<int>(left) : 0;
-            if (wait_ms < 0 || until < wait_ms) wait_ms = until;
+            if (until < wait_ms) wait_ms = until;
         }
         const int ready = poll(pidfd >= 0 ? polled : polled + 1, pidfd >= 0 ? 3 : 2, wait_ms);
         if (ready < 0 && errno != EINTR) break;
-        for (int k = 0; k < 2 && ready > 0; ++k)
-            if (polled[k + 1].revents != 0) drain(pipes[k], relays[k]);
+        if (ready > 0 && polled[1].revents != 0) replay.read_events();
+        if (ready > 0 && polled[2].revents != 0) errors.drain();
+        if (clock_ms() >= next_relay) {
+            replay.relay_lines();
+            next_relay = clock_ms() + relay_every_ms;
+        }
         if (deadline >= 0 && clock_ms() >= deadline) {
             if (stage == 0) {
                 end.timed_out = true;
@@ -372,9 +591,6 @@ ChildEnd wait_for_child(pid_t pid, Relay (&relays)[2]) {
             else if (done < 0 && errno != EINTR) break;
         }
     }
-    // Without a pidfd, what the child wrote just before its end.
-    if (pidfd < 0)
-        for (int k = 0; k < 2; ++k) drain(pipes[k], relays[k]);
     while (!reaped) {
         if (waitpid(pid, &end.status, 0) == pid) reaped = true;
         else if (errno != EINTR) break;
@@ -383,96 +599,147 @@ ChildEnd wait_for_child(pid_t pid, Relay (&relays)[2]) {
     return end;
 }
 
+// The fork hook: a process that the framework did not start for a test
+// (a body's fork) is stray until enter_child says otherwise; neither kind
+// writes what the report's streams held at the fork.
+struct Silent final : Listener {};
+Silent silent;
+
+void on_fork_in_child() {
+    stray_process = true;
+    isolated_child = false;
+    forget_inherited_output();
+    divert_events(&silent);
+}
+
 }  // namespace
+
+void watch_forks() {
+    static bool watching = false;
+    if (!watching) watching = pthread_atfork(nullptr, nullptr, on_fork_in_child) == 0;
+}
+
+[[noreturn]] void end_stray_process(int status) {
+    fflush(nullptr);
+    _exit(status);
+}
+
+void end_descendants() {
+    if (!isolated_child) return;
+    for (int round = 0; round < 10000; ++round) {
+        const pid_t done = waitpid(-1, nullptr, WNOHANG);
+        if (done > 0) continue;
+        if (done < 0 && errno == EINTR) continue;
+        if (done < 0) return;  // none left
+        // Some live on: kill each, with its group. With /proc missing,
+        // the ones in the child's own group still go.
+        bool listed = false;
+        const int list = open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC);
+        if (list >= 0) {
+            char text[4096];
+            const ssize_t n = read(list, text, sizeof text - 1);
+            close(list);
+            long pid = 0;
+            for (ssize_t k = 0; k < (n > 0 ? n : 0); ++k) {
+                if (text[k] >= '0' && text[k] <= '9') {
+                    pid = pid * 10 + (text[k] - '0');
+                } else if (pid > 0) {
+                    kill(static_cast<pid_t>(pid), SIGKILL);
+                    kill(-static_cast<pid_t>(pid), SIGKILL);
+                    listed = true;
+                    pid = 0;
+                }
+            }
+        }
+        // Without /proc, or with children of another thread only, the
+        // child does not wait for ever.
+        if (!listed) return;
+        waitpid(-1, nullptr, 0);
+    }
+}
+
+void child_exiting(int status) {
+    if (stray_process) end_stray_process(status);
+    if (!isolated_child) return;
+    // What the body sent stays sent; its end is the wait status's.
+    sender.send_passes();
+    fflush(stdout);
+    end_descendants();
+    _exit(status);
+}
+
+void child_thread_exited() {
+    if (!isolated_child) return;
+    static const char message[] = "the body ended its thread (pthread_exit)";
+    keep_failure(message);
+    send_result_and_end(false, Ending::exited, message, 1);
+}
 
 bool run_isolated(void (*body)(void), bool &passed) {
     Entry *entry = running_entry;
     if (entry == nullptr) return false;
-    FILE *stream = report_stream();
-    if (!open_result_file()) {
-        cannot_isolate(*entry, "memfd_create");
+    if (const char *what = open_channel()) {
+        cannot_isolate(*entry, what);
         return false;
     }
-    if (!open_child_pipes()) {
-        cannot_isolate(*entry, "pipe");
+    // Each test's output starts at the file's start.
+    if (ftruncate(channel.out, 0) != 0 || lseek(channel.out, 0, SEEK_SET) != 0) {
+        cannot_isolate(*entry, "ftruncate");
         return false;
     }
-    std::string *sink = captured_lines();
-    const size_t captured_from = sink != nullptr ? sink->size() : 0;
-    const uint64_t serial = ++result_file.serial;
-    Entry *const child_entry = entry_for_child(entry);
+    ++channel.serial;
+    Entry *const child = entry_for_child(entry);
     const pid_t pid = fork();
     if (pid < 0) {
         cannot_isolate(*entry, "fork");
         return false;
     }
-    if (pid == 0) {
-        run_child(body, *child_entry, child_pipes.out[1], child_pipes.err[1], serial,
-                  captured_from);
-    }
+    if (pid == 0) run_child(body, *child);
     note_child(pid);
-    Relay relays[2] = {{stream, {}}, {stderr, {}}};
-    const ChildEnd end = wait_for_child(pid, relays);
+    const int64_t slot = parallel_run_active.load(std::memory_order_acquire) ? calling_slot() : -1;
+    Replay replay{entry, {}, {}, {}, 0, false};
+    ErrorRelay errors;
+    const ChildEnd end = wait_for_child(pid, replay, errors);
     forget_child(pid);
     kill(-pid, SIGKILL);  // whatever the body left running in its group
-    relays[0].finish();
-    relays[1].finish();
+    // Everything the child sent and wrote, in order.
+    replay.read_events();
+    const off_t written = lseek(channel.out, 0, SEEK_END);
+    if (written > 0) replay.output.relay(static_cast<uint64_t>(written), false);
+    errors.drain();
+    errors.finish();
 
-    char small[1024];
-    std::string large;
-    const std::pair<const char *, size_t> record =
-        !end.timed_out && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0
-            ? read_record(serial, small, large)
-            : std::pair<const char *, size_t>{small, 0};
-    if (record.second != 0) {
-        Reader reader{record.first, record.second};
-        reader.at = sizeof magic + 16;
-        passed = reader.u64() != 0;
-        const uint64_t passes = reader.u64();
-        const uint64_t fails = reader.u64();
-        const bool skipped = reader.u64() != 0;
-        const bool skip_test = reader.u64() != 0;
-        const std::pair<const char *, size_t> skip_reason = reader.text();
-        const uint64_t failures = reader.u64();
-        // Read in full before anything is taken, so that a damaged record
-        // changes nothing.
-        const size_t messages_at = reader.at;
-        for (uint64_t k = 0; k < failures && reader.ok; ++k) reader.text();
-        const std::pair<const char *, size_t> captured = reader.text();
-        if (reader.ok) {
-            passed_counter(*entry) += passes;
-            failed_counter(*entry) += fails;
-            entry->skipped = entry->skipped || skipped;
-            if (skip_test) {
-                entry->skip_test = true;
-                entry->skip_reason.assign(skip_reason.first, skip_reason.second);
-            }
-            reader.at = messages_at;
-            for (uint64_t k = 0; k < failures; ++k) {
-                const std::pair<const char *, size_t> message = reader.text();
-                entry->failures.emplace_back(message.first, message.second);
-            }
-            if (sink != nullptr) sink->append(captured.first, captured.second);
-            return true;
+    const Result &result = replay.result;
+    const bool whole = result.received && result.messages == 0 && !end.timed_out &&
+                       WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
+    if (whole) {
+        passed_counter(*entry) += result.passes;
+        failed_counter(*entry) += result.fails;
+        passed = result.passed;
+        if (result.ending != Ending::returned) {
+            entry->ending = result.ending;
+            emit_test_aborted(TestAborted{entry, entry->node->label, slot, result.ending,
+                                          result.detail.c_str()});
         }
+        return true;
     }
     // The child ended before it handed its results over.
     char detail[160];
-    const char *word = "EXIT";
     const int status = end.status;
     if (end.timed_out) {
-        word = "TIMEOUT";
+        entry->ending = Ending::timed_out;
         snprintf(detail, sizeof detail, "after %s s", timeout_text != nullptr ? timeout_text : "?");
         entry->error = std::string("timeout ") + detail;
     } else if (WIFSIGNALED(status)) {
-        word = "CRASH";
+        entry->ending = Ending::crashed;
         snprintf(detail, sizeof detail, "%s", signal_text(WTERMSIG(status)));
         entry->error = detail;
     } else {
+        entry->ending = Ending::exited;
         snprintf(detail, sizeof detail, "exit status %d", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
         entry->error = detail;
     }
-    write_linef(Colour::fail, Paint::lead, "===== %s %s %s\n", word, entry->node->label, detail);
+    emit_test_aborted(TestAborted{entry, entry->node->label, slot, entry->ending, detail});
     keep_failure(entry->error);
     count_check(false);
     passed = false;

@@ -55,6 +55,28 @@ void forget_child(int pid);
 // no longer ignored.
 void enter_child(Entry *entry);
 
+// A process forked by a body (not by the framework for a test or a death
+// form): it runs no test and writes no report. watch_forks installs the
+// fork hook that marks it, and drops in every new process what the
+// report's streams held at the fork.
+extern bool stray_process;
+void watch_forks();
+// A stray process whose body returned or that exits: it ends there,
+// silently, with what it printed itself written out.
+[[noreturn]] void end_stray_process(int status);
+
+// In an isolated test's child: kills and reaps every process its body
+// started and left, whatever group or session it moved to (the child is
+// their subreaper). Nothing elsewhere.
+void end_descendants();
+// exit() in a child or a stray process (from the exit hook): an isolated
+// child sends what it holds and ends with `status`, a stray process ends
+// silently; a death form's child returns.
+void child_exiting(int status);
+// pthread_exit in an isolated child's body: the test fails, saying so,
+// and the child ends with its result sent. Elsewhere it returns.
+void child_thread_exited();
+
 // Milliseconds of the monotonic clock, for the children's deadlines.
 int64_t clock_ms();
 

@@ -26,7 +26,8 @@ void test_t_head_parallel_run(struct timespec *start, int64_t slot) {
 
 void test_t_begin_execute_func_parallel(const char *label, struct timespec *start, int64_t slot) {
     *start = test_t::now();
-    test_t::emit_test_started(test_t::TestStarted{test_t::running_entry_for(label), label, slot});
+    test_t::emit_test_started(
+        test_t::TestStarted{test_t::running_entry_for(label), label, slot, *start});
 }
 
 void test_t_end_execute_func_parallel(const char *label, struct timespec start, int64_t slot) {
