@@ -1,0 +1,208 @@
+"""An isolated run reports what a run in one process reports.
+
+Usage: check_isolation.py RECORD
+
+RECORD is the fixture with a test per outcome (passing and printing,
+failing with two messages, the two skips, printing on its own). Each
+reporter (the console, -q, --tap, -j) is run with and without --isolate,
+sequentially and under -p 2, and the outputs are compared whole, once
+normalised (durations, thread ids). Then the bodies that end their
+process (pthread_exit, exit) and those that fork are checked for what
+isolation promises: one result per test, no line of another thread, no
+second report, nothing left running after its test.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+failures = []
+
+
+def check(what, condition, detail=""):
+    if not condition:
+        failures.append("FAIL: %s%s" % (what, ("\n" + detail) if detail else ""))
+    return condition
+
+
+def normalise(text):
+    text = re.sub(r"\((\d+\.\d+|\d+) (ms|s|ns)\)", "(D)", text)
+    text = re.sub(r"\((\d+\.\d+|\d+) (ms|s|ns) total\)", "(D total)", text)
+    text = re.sub(r"==threadID== \d+", "==threadID== ID", text)
+    text = re.sub(r'time="[0-9.]+"', 'time="T"', text)
+    text = re.sub(r'timestamp="[^"]*"', 'timestamp="T"', text)
+    text = re.sub(r'hostname="[^"]*"', 'hostname="H"', text)
+    return text
+
+
+def run(argv, env=None, timeout=60):
+    with tempfile.TemporaryDirectory() as work:
+        r = subprocess.run(argv, cwd=work, capture_output=True, timeout=timeout,
+                           env=dict(os.environ, **(env or {})))
+        junit = None
+        path = os.path.join(work, "report.xml")
+        if os.path.exists(path):
+            junit = normalise(open(path, encoding="utf-8").read())
+        files = sorted(os.listdir(work))
+    return r.returncode, r.stdout.decode("utf-8", "replace"), r.stderr.decode(), junit, files
+
+
+def blocks(text):
+    """Under -p the tests go to either worker: compare the lines as sorted
+    lists, with the workers' numbers and their own summaries left out."""
+    text = re.sub(r"thread\[\d+\]", "thread[X]", normalise(text))
+    bar = re.compile(r"\[#* *\|\d+%, test N\S* \d+/\d+\]")
+    # The progress bar's redraws, and a line that held only those.
+    lines = [bar.sub("", l) for l in text.splitlines() if bar.sub("", l) or not bar.search(l)]
+    per_worker = re.compile(r"tests (ran|passed|failed) on thread\[X\]\.?( \(D total\))?( |, listed below:)?$|"
+                            r"^========== Running tests on thread|^===== FAIL TEST\(.*, on thread\[X\]$|^==========$")
+    return sorted(l for l in lines if not per_worker.search(l))
+
+
+REPORTERS = {"console": ["-u"], "quiet": ["-u", "-q"], "tap": ["--tap"],
+             "junit": ["-u", "-j", "report.xml"]}
+MODES = {"sequential": [], "p2": ["-p", "2"], "p2_ordered": ["-p", "2", "-o"]}
+SAME_TESTS = ["-f", "passes:fails:skips_on:skips_test:prints_itself"]
+# A body's own output under --tap, or under -o, in one process goes
+# straight to standard output, not to the test's place.
+TAP_TESTS = ["-f", "passes:fails:skips_on:skips_test"]
+
+
+def check_same_reports(program):
+    for reporter, options in REPORTERS.items():
+        for mode, mode_options in MODES.items():
+            argv = [program] + options + mode_options + (
+                TAP_TESTS if reporter == "tap" or "-o" in mode_options else SAME_TESTS)
+            plain = run(argv)
+            isolated = run(argv + ["--isolate"])
+            what = "%s %s" % (reporter, mode)
+            check("%s: the same status" % what, plain[0] == isolated[0],
+                  "%s %s" % (plain[0], isolated[0]))
+            if mode == "sequential" or reporter == "tap":
+                check("%s: the same report" % what,
+                      normalise(plain[1]) == normalise(isolated[1]),
+                      plain[1] + "\n---- isolated:\n" + isolated[1])
+            else:
+                check("%s: the same lines" % what, blocks(plain[1]) == blocks(isolated[1]),
+                      plain[1] + "\n---- isolated:\n" + isolated[1])
+            if reporter == "junit":
+                check("%s: the same JUnit file" % what, plain[3] == isolated[3],
+                      "%s\n---- isolated:\n%s" % (plain[3], isolated[3]))
+            # What a reporter must show of the failing test.
+            for needed in ("Value of: 0 == 1", "Value of 2: 2", "before the failures",
+                           "after the failures"):
+                shown = isolated[1] + (isolated[3] or "")
+                check("%s: %r shown under --isolate" % (what, needed), needed in shown, shown)
+
+
+def check_tap_body_output(program):
+    for options in ([], ["-p", "2"]):
+        status, out, _, _, _ = run([program, "--tap", "--isolate"] + options + ["-f", "prints_itself"])
+        check("--tap --isolate %s: a body's output as comments" % options,
+              "# printed by the body, line 1\n# printed by the body, line 2\n" in out, out)
+
+
+def check_ending_bodies(program):
+    for ending in ("ends_thread", "ends_exit"):
+        # One TAP result for the test, and a plan.
+        status, out, _, _, _ = run([program, "--tap", "--isolate", "-f", "passes:%s:fails" % ending])
+        results = [l for l in out.splitlines() if re.match(r"(not )?ok \d+", l)]
+        check("%s --tap --isolate: three results" % ending, len(results) == 3, out)
+        check("%s --tap --isolate: numbered 1 to 3" % ending,
+              [int(l.split()[1 if l.startswith("ok") else 2]) for l in results] == [1, 2, 3], out)
+        check("%s --tap --isolate: one plan" % ending, out.count("\n1..3\n") == 1, out)
+        check("%s --tap --isolate: its messages" % ending, "# before " in out, out)
+        # Under -p 4 the child writes no line of the other workers.
+        for ordered in ([], ["-o"]):
+            status, out, _, _, _ = run([program, "-u", "-p", "4", "--isolate"] + ordered +
+                                       ["-f", "passes:%s:fails:skips_on:prints_itself" % ending])
+            what = "%s -p 4 --isolate %s" % (ending, ordered)
+            check("%s: five RUN lines" % what, out.count("====== RUN ") == 5, out)
+            check("%s: five DONE lines" % what, out.count("===== DONE ") == 5, out)
+            check("%s: one summary" % what, out.count("tests ran on 4 threads") == 1, out)
+
+
+def check_forking_bodies(program):
+    for test in ("forks_returns", "forks_exits"):
+        for options in ([], ["--isolate"], ["-p", "2"], ["-p", "2", "--isolate"], ["--tap"],
+                        ["--tap", "--isolate"], ["-j", "report.xml"]):
+            argv = [program, "-u"] + options + ["-f", "passes:%s:fails" % test]
+            status, out, err, junit, files = run(argv)
+            what = "%s %s" % (test, options)
+            if "--tap" in options:
+                check("%s: one plan" % what, out.count("1..3") == 1, out)
+                check("%s: three results" % what,
+                      len(re.findall(r"^(not )?ok \d+", out, re.M)) == 3, out)
+            else:
+                check("%s: one header" % what,
+                      len(re.findall(r"^========== Running (\d+ tests\.|tests on \d+ threads)$",
+                                     out, re.M)) == 1, out)
+                check("%s: three tests ran once" % what, out.count("====== RUN ") == 3, out)
+                check("%s: one summary" % what,
+                      len(re.findall(r"^========== 3 tests ran( on 2 threads)?\.", out, re.M)) == 1,
+                      out)
+            check("%s: the forked test passed" % what,
+                  "FAIL TEST(%s)" % test not in out and "not ok 3 " not in out, out)
+            if test == "forks_exits":
+                check("%s: the forked process's own line" % what,
+                      out.count("printed by the forked process") == 1, out)
+            if junit is not None:
+                check("%s: one JUnit file of three cases" % what, junit.count("<testcase ") == 3,
+                      junit)
+
+
+def alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def check_escaped_grandchild(program):
+    for options in (["--isolate"], ["-p", "2", "--isolate"], ["-p", "2", "-o", "--isolate"]):
+        with tempfile.TemporaryDirectory() as work:
+            mark = os.path.join(work, "pid")
+            argv = [program, "-u"] + options + ["-f", "forks_escapes:passes:fails:prints_itself"]
+            r = subprocess.run(argv, capture_output=True, timeout=60,
+                               env=dict(os.environ, FORK_MARK=mark))
+            out = r.stdout.decode("utf-8", "replace")
+            what = "setsid grandchild %s" % options
+            for _ in range(50):
+                if os.path.exists(mark) and os.path.getsize(mark) > 0:
+                    break
+                time.sleep(0.02)
+            if not check("%s: it started" % what, os.path.exists(mark)):
+                continue
+            pid = int(open(mark).read())
+            check("%s: not alive after the run" % what, not alive(pid))
+            time.sleep(0.3)
+            check("%s: still not alive later" % what, not alive(pid))
+            # Its lines belong to its test only: none after that test's end.
+            lines = out.splitlines()
+            own = [i for i, l in enumerate(lines) if l.startswith("escaped line")]
+            done = [i for i, l in enumerate(lines) if l.startswith("===== DONE") and "forks_escapes" in l]
+            if options == ["--isolate"] and own and done:
+                check("%s: its lines inside its test" % what, max(own) < done[0], out)
+            check("%s: its lines in no other test" % what,
+                  all("escaped line" not in l for l in lines if "prints_itself" in l), out)
+
+
+def main():
+    program = sys.argv[1]
+    check_same_reports(program)
+    check_tap_body_output(program)
+    check_ending_bodies(program)
+    check_forking_bodies(program)
+    check_escaped_grandchild(program)
+    for failure in failures:
+        print(failure)
+    print("%d failures" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
