@@ -509,7 +509,10 @@ void forget_inherited_output() {
         // forked child a copy of the page.
         if (stream != nullptr && __fpending(stream) != 0) __fpurge(stream);
     };
-    for (std::atomic<FILE *> &slot : registered) forget(slot.load(std::memory_order_relaxed));
+    // Worker streams are open only while standard output is shared (the
+    // untouched part of the table, read, would cost a fault per page).
+    if (sharing > 0)
+        for (std::atomic<FILE *> &slot : registered) forget(slot.load(std::memory_order_relaxed));
     forget(shared_stdout);
     forget(stdout_of_program);
     forget(stdout);

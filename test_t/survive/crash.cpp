@@ -473,8 +473,11 @@ int64_t clock_ms() { return clock_ns() / 1000000; }
 
 void enter_child(Entry *entry) {
     in_child = true;
-    stray_process = false;
-    divert_events(nullptr);
+    // A death form's child is the framework's: its reporters run.
+    if (stray_process) {
+        stray_process = false;
+        divert_events(nullptr);
+    }
     running_entry = entry;
     // The handlers stay: in a child they die by the signal's default
     // action at once, which spares a system call per signal in every

@@ -58,6 +58,7 @@ struct Channel {
     int events[2] = {-1, -1};
     int err[2] = {-1, -1};
     int out = -1;
+    bool out_written = false;  // by the last child: to be emptied
     uint32_t serial = 0;  // of the last test, in each event's head
     ~Channel() {
         for (int fd : {events[0], events[1], err[0], err[1], out})
@@ -116,7 +117,7 @@ class Frame {
     void text(const char *data, size_t size) {
         number(size);
         add(data, size);
-        add("", 1);
+        add(&nul_, 1);
         head_.size += size + 1;
     }
     void text(const char *data) { text(data, data != nullptr ? strlen(data) : 0); }
@@ -148,6 +149,7 @@ class Frame {
     static constexpr size_t max_pieces = 48;
     static constexpr size_t max_numbers = 12;
     Head head_;
+    const char nul_ = '\0';
     iovec pieces_[max_pieces];
     size_t count_ = 0;
     uint64_t numbers_[max_numbers];
@@ -235,14 +237,14 @@ uint64_t failed_before = 0;
 // The last event: the counts, how the body ended, the failure messages
 // (when kept), then the child ends.
 [[noreturn]] void send_result_and_end(bool passed, Ending ending, const char *detail,
-                                      uint64_t extra_failed) {
+                                      size_t detail_size, uint64_t extra_failed) {
     Entry &entry = *child_entry;
     Frame frame(Kind::result, sender.mark());
     frame.number(passed ? 1 : 0);
     frame.number(passed_counter(entry) - passed_before);
     frame.number(failed_counter(entry) - failed_before + extra_failed);
     frame.number(static_cast<uint64_t>(ending));
-    frame.text(detail);
+    frame.text(detail, detail_size);
     frame.number(entry.failures.size());
     frame.send();
     // The messages, each an event of its own: a record of any size.
@@ -255,7 +257,12 @@ uint64_t failed_before = 0;
     _exit(0);
 }
 
+// Set by a thread around its fork of a test's child: the fork hook then
+// leaves the child to run_child.
+thread_local bool forking_test = false;
+
 [[noreturn]] void run_child(void (*body)(void), Entry &entry) {
+    forking_test = false;  // a process its body forks is a stray one
     enter_child(&entry);
     isolated_child = true;
     child_entry = &entry;
@@ -264,6 +271,7 @@ uint64_t failed_before = 0;
     // that those are killed at its end, in any group or session.
     setpgid(0, 0);
     prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    forget_inherited_output();
     if (dup2(channel.out, STDOUT_FILENO) < 0 || dup2(channel.err[1], STDERR_FILENO) < 0)
         _exit(127);
     // Each line reaches the file as it is written: a child killed for its
@@ -275,7 +283,7 @@ uint64_t failed_before = 0;
     passed_before = passed_counter(entry);
     failed_before = failed_counter(entry);
     const bool passed = run_body(body);
-    send_result_and_end(passed, Ending::returned, "", 0);
+    send_result_and_end(passed, Ending::returned, nullptr, 0, 0);
 }
 
 // ---- the parent's side ----
@@ -360,17 +368,15 @@ struct Replay {
     Entry *entry;
     Output output;
     Result result;
-    std::string inbox;    // bytes read, not yet replayed
-    size_t taken = 0;     // of inbox, replayed
+    std::string inbox;    // the start of an event not read whole yet
     bool damaged = false; // an event that does not read: the rest is ignored
 
     void read_events() {
-        char buffer[65536];
+        char buffer[16384];
         for (;;) {
             const ssize_t n = read(channel.events[0], buffer, sizeof buffer);
             if (n > 0) {
-                if (!damaged) inbox.append(buffer, static_cast<size_t>(n));
-                take_events();
+                take(buffer, static_cast<size_t>(n));
                 if (static_cast<size_t>(n) < sizeof buffer) return;
                 continue;
             }
@@ -388,26 +394,37 @@ struct Replay {
         if (end > 0) output.relay(static_cast<uint64_t>(end), true);
     }
 
-    void take_events() {
-        while (!damaged && inbox.size() - taken >= sizeof(Head)) {
+    // Whole events are replayed where they were read; the start of one
+    // waits in the inbox for its end.
+    void take(const char *data, size_t size) {
+        if (damaged) return;
+        if (inbox.empty()) {
+            const size_t used = take_events(data, size);
+            if (!damaged) inbox.assign(data + used, size - used);
+            return;
+        }
+        inbox.append(data, size);
+        const size_t used = take_events(inbox.data(), inbox.size());
+        if (damaged) inbox.clear();
+        else inbox.erase(0, used);
+    }
+
+    // The bytes of the whole events at the start of `data`.
+    size_t take_events(const char *data, size_t size) {
+        size_t used = 0;
+        while (!damaged && size - used >= sizeof(Head)) {
             Head head;
-            memcpy(&head, inbox.data() + taken, sizeof head);
-            if (head.serial != channel.serial || head.size > inbox.max_size() / 2) {
+            memcpy(&head, data + used, sizeof head);
+            if (head.serial != channel.serial || head.size > (uint64_t(1) << 40)) {
                 damaged = true;
-                break;
+                return size;
             }
-            if (inbox.size() - taken - sizeof head < head.size) break;  // not whole yet
-            const char *fields = inbox.data() + taken + sizeof head;
+            if (size - used - sizeof head < head.size) break;  // not whole yet
+            const char *fields = data + used + sizeof head;
             replay(static_cast<Kind>(head.kind), head.mark, Fields{fields, fields + head.size});
-            taken += sizeof head + head.size;
+            used += sizeof head + static_cast<size_t>(head.size);
         }
-        if (damaged || taken == inbox.size()) {
-            inbox.clear();
-            taken = 0;
-        } else if (taken > 65536) {
-            inbox.erase(0, taken);
-            taken = 0;
-        }
+        return used;
     }
 
     void replay(Kind kind, uint64_t mark, Fields f) {
@@ -567,7 +584,11 @@ ChildEnd wait_for_child(pid_t pid, Replay &replay, ErrorRelay &errors) {
         }
         const int ready = poll(pidfd >= 0 ? polled : polled + 1, pidfd >= 0 ? 3 : 2, wait_ms);
         if (ready < 0 && errno != EINTR) break;
-        if (ready > 0 && polled[1].revents != 0) replay.read_events();
+        if (ready > 0 && polled[1].revents != 0) {
+            replay.read_events();
+            // The last event is in: the child ends at once.
+            if (replay.result.received && replay.result.messages == 0 && stage == 0) break;
+        }
         if (ready > 0 && polled[2].revents != 0) errors.drain();
         if (clock_ms() >= next_relay) {
             replay.relay_lines();
@@ -606,6 +627,8 @@ struct Silent final : Listener {};
 Silent silent;
 
 void on_fork_in_child() {
+    // A test's child writes as few pages as it can: each costs a copy.
+    if (forking_test) return;
     stray_process = true;
     isolated_child = false;
     forget_inherited_output();
@@ -672,7 +695,7 @@ void child_thread_exited() {
     if (!isolated_child) return;
     static const char message[] = "the body ended its thread (pthread_exit)";
     keep_failure(message);
-    send_result_and_end(false, Ending::exited, message, 1);
+    send_result_and_end(false, Ending::exited, message, sizeof message - 1, 1);
 }
 
 bool run_isolated(void (*body)(void), bool &passed) {
@@ -683,13 +706,18 @@ bool run_isolated(void (*body)(void), bool &passed) {
         return false;
     }
     // Each test's output starts at the file's start.
-    if (ftruncate(channel.out, 0) != 0 || lseek(channel.out, 0, SEEK_SET) != 0) {
-        cannot_isolate(*entry, "ftruncate");
-        return false;
+    if (channel.out_written) {
+        if (ftruncate(channel.out, 0) != 0 || lseek(channel.out, 0, SEEK_SET) != 0) {
+            cannot_isolate(*entry, "ftruncate");
+            return false;
+        }
+        channel.out_written = false;
     }
     ++channel.serial;
     Entry *const child = entry_for_child(entry);
+    forking_test = true;
     const pid_t pid = fork();
+    forking_test = false;
     if (pid < 0) {
         cannot_isolate(*entry, "fork");
         return false;
@@ -697,15 +725,18 @@ bool run_isolated(void (*body)(void), bool &passed) {
     if (pid == 0) run_child(body, *child);
     note_child(pid);
     const int64_t slot = parallel_run_active.load(std::memory_order_acquire) ? calling_slot() : -1;
-    Replay replay{entry, {}, {}, {}, 0, false};
+    Replay replay{entry, {}, {}, {}, false};
     ErrorRelay errors;
     const ChildEnd end = wait_for_child(pid, replay, errors);
     forget_child(pid);
     kill(-pid, SIGKILL);  // whatever the body left running in its group
     // Everything the child sent and wrote, in order.
-    replay.read_events();
+    if (!replay.result.received || replay.result.messages != 0) replay.read_events();
     const off_t written = lseek(channel.out, 0, SEEK_END);
-    if (written > 0) replay.output.relay(static_cast<uint64_t>(written), false);
+    if (written > 0) {
+        replay.output.relay(static_cast<uint64_t>(written), false);
+        channel.out_written = true;
+    }
     errors.drain();
     errors.finish();
 
