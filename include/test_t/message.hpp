@@ -16,6 +16,7 @@
  * A failure still held when the scope ends (an exception left the
  * message) is reported without the text. */
 
+#include <exception>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -38,6 +39,23 @@ class form_scope {
  * statement. */
 struct fatal_count_scope : form_scope {
     const uint64_t before = test_t_fatal_failures();
+};
+
+/* A SUBCASE block: entered or not on this run of the body. */
+class subcase {
+  public:
+    explicit subcase(const char *name)
+        : entered_(test_t_subcase_enter(name)), exceptions_(std::uncaught_exceptions()) {}
+    ~subcase() {
+        if (entered_) test_t_subcase_leave(std::uncaught_exceptions() > exceptions_);
+    }
+    subcase(const subcase &) = delete;
+    subcase &operator=(const subcase &) = delete;
+    explicit operator bool() const { return entered_; }
+
+  private:
+    bool entered_;
+    int exceptions_;
 };
 
 /* The text after a form: what operator<< of std::ostream writes, or, for

@@ -483,6 +483,51 @@ constexpr int digits() {
     TEST_T_THROW_FORM_(statement, #statement, "throws", , true, false, 1)
 #endif
 
+#if defined(__cplusplus) && !defined(TEST_T_STANDARD_TOO_OLD_)
+/* ---- natural checks (C++) ----
+ * TEST_T_CHECK(expression), TEST_T_CHECK_FALSE(expression) and the fatal
+ * TEST_T_REQUIRE, TEST_T_REQUIRE_FALSE: a comparison at the top of the
+ * expression shows both values (CHECK(v.size() == 3) prints "2 == 3"),
+ * another expression its value. With TEST_T_SHORT_NAMES defined before
+ * this header, CHECK, CHECK_FALSE, REQUIRE and REQUIRE_FALSE are the same,
+ * unless a macro of that name exists already. */
+#include "natural.hpp"
+#define TEST_T_NATURAL_(expected, fatal, ...)                                                 \
+    TEST_T_FORM_(test_t::natural_check(expected, test_t::decompose()->*__VA_ARGS__, #__VA_ARGS__, \
+                                       __FILE__, __LINE__, __func__),                         \
+                 fatal)
+#define TEST_T_CHECK(...) TEST_T_NATURAL_(true, 0, __VA_ARGS__)
+#define TEST_T_CHECK_FALSE(...) TEST_T_NATURAL_(false, 0, __VA_ARGS__)
+#define TEST_T_REQUIRE(...) TEST_T_NATURAL_(true, 1, __VA_ARGS__)
+#define TEST_T_REQUIRE_FALSE(...) TEST_T_NATURAL_(false, 1, __VA_ARGS__)
+#ifdef TEST_T_SHORT_NAMES
+#ifndef CHECK
+#define CHECK TEST_T_CHECK
+#endif
+#ifndef CHECK_FALSE
+#define CHECK_FALSE TEST_T_CHECK_FALSE
+#endif
+#ifndef REQUIRE
+#define REQUIRE TEST_T_REQUIRE
+#endif
+#ifndef REQUIRE_FALSE
+#define REQUIRE_FALSE TEST_T_REQUIRE_FALSE
+#endif
+#endif
+#endif
+
+/* ---- subcases (C++) ----
+ * TEST_T_SUBCASE("name") { ... } inside a test body, nested as deep as
+ * wished: the body runs once per leaf path, entering one leaf each run and
+ * the code outside the blocks each time; a failure names the path. SUBCASE
+ * is the same with TEST_T_SHORT_NAMES, unless a macro of that name exists. */
+#if defined(__cplusplus) && !defined(TEST_T_STANDARD_TOO_OLD_)
+#define TEST_T_SUBCASE(name) if (const test_t::subcase test_t_subcase_{name}; test_t_subcase_)
+#if defined(TEST_T_SHORT_NAMES) && !defined(SUBCASE)
+#define SUBCASE TEST_T_SUBCASE
+#endif
+#endif
+
 /* ---- typed tests (C++) ----
  * TEST_TYPED(name, T, int, long, std::string) { body } declares one test
  * per type, `T` bound to it in the body, named name<int>, name<long>,

@@ -341,6 +341,11 @@ TEST_T_API bool test_t_check_values(bool passed, const char *op_text, const char
 TEST_T_API bool test_t_check_expression(bool passed, bool expected, const char *text,
                                         const char *value, const char *file, int line,
                                         const char *func);
+/* SUBCASE: whether the running body enters the subcase `name` on this
+ * run; one it entered is left through test_t_subcase_leave (`unwinding`
+ * when a stop or an exception leaves it). */
+TEST_T_API bool test_t_subcase_enter(const char *name);
+TEST_T_API void test_t_subcase_leave(bool unwinding);
 /* The C++ forms' scope (message.hpp): a failure reported while it lives
  * is held until test_t_form_failed reports it, with `message` after its
  * lines, and stops the test as `how` says (-1: goes on). */

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "check/subcases.h"
 #include "core/run_table.h"
 #include "report/events.h"
 
@@ -23,7 +24,8 @@ thread_local bool has_context = false;
 const std::string &attach_context(const std::string &message, std::string &storage) {
     const Entry *entry = running_entry;
     const bool row = entry != nullptr && entry->rows != nullptr;
-    if (!row && !has_context) return message;
+    const std::string subcase = subcase_path();
+    if (!row && !has_context && subcase.empty()) return message;
     // The message's lines end with a blank line; ours go before it.
     const size_t end = message.size() >= 2 && message.compare(message.size() - 2, 2, "\n\n") == 0
                            ? message.size() - 1
@@ -31,6 +33,7 @@ const std::string &attach_context(const std::string &message, std::string &stora
     storage.assign(message, 0, end);
     if (!storage.empty() && storage.back() != '\n') storage += '\n';
     if (row) storage += std::string("Row: ") + entry->rows + "[" + std::to_string(entry->row) + "]\n";
+    if (!subcase.empty()) storage += "Subcase: " + subcase + "\n";
     if (has_context) storage += std::string("Context: ") + context + "\n";
     storage += '\n';
     return storage;

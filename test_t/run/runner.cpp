@@ -12,6 +12,7 @@
 #include "check/counting.h"
 #include "check/forms.h"
 #include "check/stop.h"
+#include "check/subcases.h"
 #include "report/events.h"
 #include "run/parallel/state.h"
 #include "survive/survive.h"
@@ -42,11 +43,15 @@ __attribute__((no_sanitize("null"))) bool run_body(void (*body)(void)) {
     try {
         // A stop (a fatal failure, SKIP_TEST) ends the body here; its
         // failure is counted already.
-        call_stoppable([](void *fn) { reinterpret_cast<void (*)(void)>(fn)(); },
-                       reinterpret_cast<void *>(body));
-        // A process that the body forked ends where its body returns.
-        if (survive::stray_process) survive::end_stray_process(0);
-        if (take_swallowed_stop()) report_swallowed_stop();
+        // Once per leaf path of the body's subcases (once when it has none).
+        begin_subcases();
+        do {
+            call_stoppable([](void *fn) { reinterpret_cast<void (*)(void)>(fn)(); },
+                           reinterpret_cast<void *>(body));
+            // A process that the body forked ends where its body returns.
+            if (survive::stray_process) survive::end_stray_process(0);
+            if (take_swallowed_stop()) report_swallowed_stop();
+        } while (next_subcase_run());
         return true;
     } catch (abi::__forced_unwind &) {
         if (survive::stray_process) survive::end_stray_process(0);

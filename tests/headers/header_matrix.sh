@@ -61,6 +61,11 @@ for dir_flag in -I -isystem; do
         -I"$forms" -x c++ "$forms/own_forms.cpp"
 done
 
+for define in -DWITH_SHORT_NAMES -UWITH_SHORT_NAMES; do
+    compile "short_names.cpp $define" "$cxx" -std=c++17 "${cxx_flags[@]}" "$define" \
+        -x c++ "$here/short_names.cpp"
+done
+
 # refuse <label> <expected text> <compiler> <flags...> <source>: must fail,
 # with exactly one error that contains the expected text.
 refuse() {
