@@ -177,7 +177,12 @@ void test_t_form_begin(void) { ++test_t::form_depth; }
 void test_t_form_end(void) {
     using namespace test_t;
     if (held_at == form_depth) release_held(nullptr, 0);
-    --form_depth;
+    // The held text is kept only while forms are under way, so that a
+    // worker thread leaves nothing behind.
+    if (--form_depth == 0 && held != nullptr) {
+        delete held;
+        held = nullptr;
+    }
 }
 
 void test_t_form_failed(const char *message, size_t length, int how) {

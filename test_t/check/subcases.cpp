@@ -31,23 +31,26 @@ Subcases &current() {
 
 }  // namespace
 
+// The state exists only while a test that has subcases runs.
 void begin_subcases() {
-    Subcases &s = current();
-    s.path.clear();
-    s.done.clear();
-    s.entered.assign(1, false);
-    s.left.assign(1, false);
-    s.unwound = false;
+    delete state;
+    state = nullptr;
 }
 
 bool next_subcase_run() {
-    Subcases &s = current();
+    if (state == nullptr) return false;
+    Subcases &s = *state;
     const bool again = s.left[0];
+    if (!again) {
+        delete state;
+        state = nullptr;
+        return false;
+    }
     s.path.clear();
     s.entered.assign(1, false);
     s.left.assign(1, false);
     s.unwound = false;
-    return again;
+    return true;
 }
 
 std::string subcase_path() {
