@@ -22,6 +22,9 @@ namespace {
 
 // The filter of the last run selected no test.
 bool nothing_selected = false;
+// The command line or the variables of the last run held an invalid value:
+// no test ran.
+bool option_fault = false;
 
 void list_line(const Entry &entry) {
     printf("%lu\t%s%s\n", static_cast<unsigned long>(entry.number), entry.name.c_str(),
@@ -59,10 +62,11 @@ bool all_selected_skipped() {
     return count_skip_global.load() != 0 && test_t_count_pass_global == 0 && test_t_count_fail_global == 0;
 }
 
-// The exit status of -e and the ready mains, highest rule first (an
-// invalid option value, 2, ends the program before any run; a signal ends
-// it with its own status).
+// The exit status of -e and the ready mains, highest rule first (a signal
+// ends the program with its own status; an invalid -p or -w value ends it
+// before any run).
 int run_exit_status() {
+    if (option_fault) return 2;
     const bool output_lost = stdout_failed();  // flushes standard output
     const bool failed = test_t_count_fail_global != 0 || nothing_selected || report_undelivered ||
                         uncounted_check.load() || output_lost;
@@ -73,53 +77,84 @@ int run_exit_status() {
 
 }  // namespace test_t
 
-void test_t_run_all_tests_args(int argc, char **argv) {
-    test_t::guard_std_descriptors();
-    test_t::buffer_stdout();
-    test_t_parse_options(argc, argv);
-    test_t::settle_run_control();
-    if (test_t_help) test_t_usage(argc, argv);
-    if (test_t::filter_patterns != nullptr) test_t::set_filter(test_t::filter_patterns);
-    if (test_t::list_tests) {
-        test_t::list_tests_to_run();
+namespace test_t {
+namespace {
+
+// The run that the command line read into the settings.
+void run_as_set(int argc, char **argv) {
+    if (filter_patterns != nullptr) set_filter(filter_patterns);
+    if (list_tests) {
+        list_tests_to_run();
         return;
     }
     bool none_selected = false;
-    test_t::build_run_table();
+    build_run_table();
     // Judged before sharding: an empty shard is no empty selection; and a
     // selection of disabled tests only selects tests that are not run.
-    if (test_t::filter_patterns != nullptr && test_t::count_filter_selected() == 0 &&
-        test_t::count_disabled() == 0) {
-        fprintf(stderr, "test_t: the filter '%s' selects no test\n", test_t::filter_patterns);
+    if (filter_patterns != nullptr && count_filter_selected() == 0 && count_disabled() == 0) {
+        fprintf(stderr, "test_t: the filter '%s' selects no test\n", filter_patterns);
         none_selected = true;
     }
-    test_t::nothing_selected = none_selected;
-    test_t::mark_run_started();
+    nothing_selected = none_selected;
+    mark_run_started();
     const char *program = argc > 0 ? argv[0] : nullptr;
-    if (const char *junit = test_t::junit_file(test_t::junit_path, program)) {
-        test_t::junit::set_program(program);
-        test_t::junit::start(junit);
+    if (const char *junit = junit_file(junit_path, program)) {
+        junit::set_program(program);
+        junit::start(junit);
     }
-    if (test_t::tap) test_t::tap_report::start();
-    test_t::survive::arm(program);
-    const struct timespec start = test_t::now();
+    if (tap) tap_report::start();
+    survive::arm(program);
+    const struct timespec start = now();
     if (test_t_is_parallel_nb)
         test_t_run_all_tests_parallel(test_t_parallel_nb);
     else
         test_t_run_all_tests();
-    const struct timespec end = test_t::now();
-    test_t::emit_report_ended(test_t::ReportEnded{program, diff_timespec_seconds(end, start)});
-    test_t::survive::disarm();
-    test_t::mark_run_ended();
-    if (test_t::exit_status) {
-        exit(test_t::run_exit_status());
+    const struct timespec end = now();
+    emit_report_ended(ReportEnded{program, diff_timespec_seconds(end, start)});
+    survive::disarm();
+    mark_run_ended();
+}
+
+}  // namespace
+}  // namespace test_t
+
+void test_t_run_all_tests_args(int argc, char **argv) {
+    test_t::guard_std_descriptors();
+    test_t::buffer_stdout();
+    test_t::option_fault = false;
+    test_t_parse_options(argc, argv);
+    test_t::settle_run_control();
+    // An invalid -p or -w value ends the program in usage.
+    if (test_t_help) test_t_usage(argc, argv);
+    if (test_t::value_refused()) {
+        printf("invalid argument\n");
+        test_t::option_fault = true;
+        if (test_t::exit_status) exit(2);
+        return;
     }
+    test_t::run_as_set(argc, argv);
+    if (test_t::exit_status) exit(test_t::run_exit_status());
 }
 
 int test_t_exit_status(void) { return test_t::run_exit_status(); }
 
 int test_t_main(int argc, char **argv) {
-    test_t::exit_status = true;
-    test_t_run_all_tests_args(argc, argv);
-    return test_t_exit_status();
+    using namespace test_t;
+    guard_std_descriptors();
+    buffer_stdout();
+    exit_status = true;
+    option_fault = false;
+    const char *program = argc > 0 && argv[0] != nullptr ? argv[0] : "test_t";
+    switch (read_command_line(argc, argv, Reading::strict)) {
+        case Outcome::fault: option_fault = true; return 2;
+        case Outcome::help: print_usage(program, Reading::strict); return stdout_failed() ? 1 : 0;
+        case Outcome::version: print_version(); return stdout_failed() ? 1 : 0;
+        case Outcome::run: break;
+    }
+    if (!settle_run_control()) {
+        option_fault = true;
+        return 2;
+    }
+    run_as_set(argc, argv);
+    return run_exit_status();
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/filter.h"
+#include "core/number.h"
 #include "core/options.h"
 #include "core/run_table.h"
 #include "report/events.h"
@@ -30,102 +31,11 @@ bool tap = false;
 uint64_t shard_index = 0;
 uint64_t shard_count = 0;
 Rounds rounds;
-
-namespace {
-
-enum class ColourChoice : unsigned char { unset, always, never, automatic };
 ColourChoice colour_choice = ColourChoice::unset;
 bool seed_given = false;
 bool shard_given = false;
 
-bool is_word(const char *arg, const char *word) { return strcmp(arg, word) == 0; }
-
-// "--name=value" or "--name" followed by the value.
-bool is_valued(const char *arg, const char *name) {
-    const size_t n = strlen(name);
-    return strncmp(arg, name, n) == 0 && (arg[n] == '\0' || arg[n] == '=');
-}
-
-void reject(const char *option, const char *value, const char *why) {
-    fprintf(stderr, "test_t: invalid value '%s' for %s: %s\n", value, option, why);
-    test_t_help = true;
-    test_t_some_thing_wrong = true;
-}
-
-// The text rule: the rest after "=", else the next argument when it does
-// not begin with "-" (a negative value is given after "=").
-const char *value_of(int argc, char **argv, int &i, const char *option) {
-    const char *equal = strchr(argv[i], '=');
-    if (equal != nullptr) {
-        if (equal[1] != '\0') return equal + 1;
-    } else if (i + 1 < argc && argv[i + 1] != nullptr && argv[i + 1][0] != '-') {
-        return argv[++i];
-    }
-    reject(option, "", "a value is needed");
-    return nullptr;
-}
-
-// A whole decimal number without sign; false on anything else or overflow.
-bool read_unsigned(const char *text, const char *end, uint64_t &value) {
-    if (text == end) return false;
-    value = 0;
-    for (const char *c = text; c != end; ++c) {
-        if (*c < '0' || *c > '9') return false;
-        const uint64_t digit = static_cast<uint64_t>(*c - '0');
-        if (value > (UINT64_MAX - digit) / 10) return false;
-        value = value * 10 + digit;
-    }
-    return true;
-}
-
-bool read_unsigned(const char *text, uint64_t &value) {
-    return read_unsigned(text, text + strlen(text), value);
-}
-
-void read_repeat(const char *value) {
-    uint64_t rounds_given = 0;
-    if (strcmp(value, "-1") == 0)
-        repeat = -1;
-    else if (read_unsigned(value, rounds_given) && rounds_given >= 1 &&
-             rounds_given <= static_cast<uint64_t>(INT64_MAX))
-        repeat = static_cast<int64_t>(rounds_given);
-    else
-        reject("--repeat", value, "the number of rounds is a whole number from 1, or -1 "
-                                  "(until a round fails)");
-}
-
-void read_seed(const char *value) {
-    if (read_unsigned(value, seed)) {
-        seed_given = true;
-        shuffle = true;
-    } else {
-        reject("--seed", value, "the seed is a whole number from 0 to 18446744073709551615");
-    }
-}
-
-void read_shard(const char *value) {
-    const char *slash = strchr(value, '/');
-    uint64_t index = 0, count = 0;
-    if (slash != nullptr && read_unsigned(value, slash, index) && read_unsigned(slash + 1, count) &&
-        count >= 1 && index < count) {
-        shard_index = index;
-        shard_count = count;
-        shard_given = true;
-    } else {
-        reject("--shard", value, "the shard is I/N with 0 <= I < N");
-    }
-}
-
-void read_colour(const char *value) {
-    if (strcmp(value, "always") == 0)
-        colour_choice = ColourChoice::always;
-    else if (strcmp(value, "never") == 0)
-        colour_choice = ColourChoice::never;
-    else if (strcmp(value, "auto") == 0)
-        colour_choice = ColourChoice::automatic;
-    else
-        reject("--color", value, "the choices are always, never and auto");
-}
+namespace {
 
 const char *variable(const char *name) {
     const char *value = getenv(name);
@@ -153,18 +63,17 @@ bool read_shard_variables(const char *total_name, const char *index_name, uint64
     return true;
 }
 
-void settle_shards() {
+bool settle_shards() {
     uint64_t bazel_index = 0, bazel_count = 0, gtest_index = 0, gtest_count = 0;
     bool bazel = false, gtest = false;
     const bool bazel_ok =
         read_shard_variables("TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", bazel_index, bazel_count, bazel);
     const bool gtest_ok = read_shard_variables("GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX",
                                                gtest_index, gtest_count, gtest);
-    if (shard_given) return;  // the flag wins over the environment
+    if (shard_given) return true;  // the flag wins over the environment
     if (!bazel_ok || !gtest_ok) {
-        test_t_help = true;
-        test_t_some_thing_wrong = true;
-        return;
+        refuse_value(nullptr);
+        return false;
     }
     if (bazel && gtest && (bazel_index != gtest_index || bazel_count != gtest_count)) {
         fprintf(stderr,
@@ -172,9 +81,8 @@ void settle_shards() {
                 "GTEST_SHARD_INDEX/GTEST_TOTAL_SHARDS (%lu/%lu) name different shards\n",
                 static_cast<unsigned long>(bazel_index), static_cast<unsigned long>(bazel_count),
                 static_cast<unsigned long>(gtest_index), static_cast<unsigned long>(gtest_count));
-        test_t_help = true;
-        test_t_some_thing_wrong = true;
-        return;
+        refuse_value(nullptr);
+        return false;
     }
     if (bazel) {
         shard_index = bazel_index;
@@ -183,6 +91,7 @@ void settle_shards() {
         shard_index = gtest_index;
         shard_count = gtest_count;
     }
+    return true;
 }
 
 void settle_colour() {
@@ -240,34 +149,8 @@ void make_folders(const std::string &folder) {
 
 }  // namespace
 
-bool parse_run_control(int argc, char **argv, int &i) {
-    const char *arg = argv[i];
-    if (is_word(arg, "--shuffle")) {
-        shuffle = true;
-    } else if (is_word(arg, "--until-fail")) {
-        repeat = -1;
-    } else if (is_word(arg, "--fail-fast")) {
-        fail_fast = true;
-    } else if (is_word(arg, "-q") || is_word(arg, "--quiet")) {
-        quiet = true;
-    } else if (is_word(arg, "--tap")) {
-        tap = true;
-    } else if (is_valued(arg, "--seed")) {
-        if (const char *value = value_of(argc, argv, i, "--seed")) read_seed(value);
-    } else if (is_valued(arg, "--repeat")) {
-        if (const char *value = value_of(argc, argv, i, "--repeat")) read_repeat(value);
-    } else if (is_valued(arg, "--shard")) {
-        if (const char *value = value_of(argc, argv, i, "--shard")) read_shard(value);
-    } else if (is_valued(arg, "--color")) {
-        if (const char *value = value_of(argc, argv, i, "--color")) read_colour(value);
-    } else {
-        return false;
-    }
-    return true;
-}
-
-void settle_run_control() {
-    settle_shards();
+bool settle_run_control() {
+    const bool shards_ok = settle_shards();
     settle_colour();
     if (filter_patterns == nullptr) {
         // Bazel's --test_filter.
@@ -277,6 +160,7 @@ void settle_run_control() {
     if (shuffle && !seed_given) seed = fresh_seed();
     if (tap) quiet = false;
     if (shard_count != 0 || shuffle) invalidate_run_table();
+    return shards_ok;
 }
 
 void arrange_run_order(RunOrder &order, EntryTable &entries) {
@@ -309,6 +193,7 @@ void start_rounds() {
 bool next_round_due(uint64_t done, size_t size) {
     if (done == 0) return true;
     if (size == 0 || rounds.stopped) return false;
+    if (gtest::repeat_forever) return true;
     if (repeat < 0) return test_t_count_fail_global == rounds.failed_before;
     return done < static_cast<uint64_t>(repeat);
 }

@@ -21,13 +21,17 @@ extern bool tap;             // --tap
 extern uint64_t shard_index; // --shard=I/N, TEST_SHARD_INDEX, GTEST_SHARD_INDEX
 extern uint64_t shard_count; // 0: no shards
 
-// Reads argv[i] when it is one of the run-control options (exact forms),
-// the value from the next argument included; false otherwise.
-bool parse_run_control(int argc, char **argv, int &i);
+// --color, --gtest_color; unset: NO_COLOR decides.
+enum class ColourChoice : unsigned char { unset, always, never, automatic };
+extern ColourChoice colour_choice;
+extern bool seed_given;   // --seed, --gtest_random_seed
+extern bool shard_given;  // --shard: it wins over the variables
+
 // After the command line: the environment (NO_COLOR, shard and Bazel
-// variables), the colour, the seed. Bad values end the program as an
-// invalid option value does.
-void settle_run_control();
+// variables), the colour, the seed. False when the shard variables are
+// inconsistent (named on standard error, and refused as an invalid value
+// is: no test runs).
+bool settle_run_control();
 
 // The part of `order` (selected positions in list order) that this shard
 // runs, in run order; the entries left out are unselected.

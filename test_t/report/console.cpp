@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/options.h"
 #include "core/run_control.h"
 #include "core/run_table.h"
 #include "report/decimal.h"
@@ -302,6 +303,9 @@ bool names(const PassLine &cached, const char *func) {
 }  // namespace
 
 void Console::check_passed(const char *func) {
+    // The ready mains print no pass line unless asked (-v): nothing of it
+    // is made.
+    if (!pass_lines) return;
     PassLine &cached = pass_line;
     if (!names(cached, func) || cached.plain != test_t_unicolour) {
         cached.func = func;
@@ -368,7 +372,8 @@ void Console::test_ended(const TestEnded &e) {
     write(line << "\n\n", verdict);
     if (holding) {
         holding = false;
-        if (failed || (e.entry != nullptr && e.entry->skipped)) {
+        // SKIP marks a test that goes on; SKIP_TEST ends it as skipped.
+        if (failed || (e.entry != nullptr && (e.entry->skipped || e.entry->skip_test))) {
             put(held);
             publish();
         }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/options.h"
 #include "report/std_streams.h"
 
 namespace test_t {
@@ -223,9 +224,11 @@ FILE *open_slot_log(SlotLog &log, const char *name, bool written_at_end) {
     log.name = name;
     log.written_at_end = written_at_end;
     const char *reason = nullptr;
-    log.fd = stop_opening_logs.load() ? -1 : open_log_file(name, reason);
-    if (stop_opening_logs.load()) {
-        // The program is ending: no file to leave behind.
+    const bool no_file = stop_opening_logs.load() || !log_files;
+    log.fd = no_file ? -1 : open_log_file(name, reason);
+    if (no_file) {
+        // The program is ending, or the run keeps no log files: its lines
+        // are kept in memory only.
     } else if (log.fd < 0) {
         fprintf(stderr, "test_t: cannot open log file '%s': %s; its lines are kept in memory\n",
                 name, reason != nullptr ? reason : strerror(errno));

@@ -19,10 +19,6 @@ extern bool isolate;
 // machinery of the run is the parent's.
 extern bool in_child;
 
-// Reads --timeout / --isolate at argv[i] (their exact words only);
-// true when it was one of them.
-bool parse_option(int argc, char **argv, int &i);
-
 // Installs the handlers of an abnormal end for the run that starts (the
 // signals, the alternate stack of the calling thread, the exit path, the
 // watchdog of --timeout) and removes them once the run's report is out.

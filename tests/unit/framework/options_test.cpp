@@ -1,4 +1,5 @@
-// parse_options: argument lists and the settings they leave.
+// The command line: argument lists, the settings they leave and the faults
+// each reading names.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +9,10 @@
 #include <vector>
 #include "test_t_api.h"
 #include "test_t_names.h"
+
+#include "core/options.h"
+#include "core/run_control.h"
+#include "survive/survive.h"
 
 namespace {
 
@@ -206,5 +211,241 @@ INSTANTIATE_TEST_SUITE_P(
                         .with_timeunit("s")
                         .with_width(10)
                         .with_help()}));
+
+}  // namespace
+
+// ---- the strict reading of the ready mains, and what both readings share ----
+
+namespace {
+
+// Every setting either reading writes, back to its start-up value.
+void reset_all_settings() {
+    help = some_thing_wrong = ordered = unicolour = removelog = false;
+    savelog = nullptr;
+    parallel_nb = 0;
+    is_parallel_nb = false;
+    width = 80;
+    is_width = false;
+    timeunit = default_timeunit;
+    progress = false;
+    test_t::list_tests = test_t::exit_status = test_t::run_disabled = false;
+    test_t::filter_patterns = test_t::junit_path = nullptr;
+    test_t::pass_lines = test_t::log_files = true;
+    test_t::survive::isolate = false;
+    test_t::survive::timeout_seconds = 0;
+    test_t::shuffle = test_t::fail_fast = test_t::quiet = test_t::tap = false;
+    test_t::seed = 0;
+    test_t::repeat = 1;
+    test_t::seed_given = test_t::shard_given = false;
+    test_t::shard_index = test_t::shard_count = 0;
+    test_t::colour_choice = test_t::ColourChoice::unset;
+    test_t::gtest::given = test_t::gtest::list = test_t::gtest::repeat_forever = false;
+    test_t::gtest::filter = test_t::gtest::output = nullptr;
+}
+
+struct ReadResult {
+    test_t::Outcome outcome;
+    std::string error;  // standard error
+};
+
+// Reads `arguments` after a program name; the texts live as long as the
+// returned storage.
+ReadResult read(std::vector<std::string> &storage, test_t::Reading how) {
+    storage.insert(storage.begin(), "prog");
+    std::vector<char *> argv;
+    for (std::string &s : storage) argv.push_back(&s[0]);
+    argv.push_back(nullptr);
+    ::testing::internal::CaptureStderr();
+    const test_t::Outcome outcome =
+        test_t::read_command_line(static_cast<int>(storage.size()), argv.data(), how);
+    return ReadResult{outcome, ::testing::internal::GetCapturedStderr()};
+}
+
+struct StrictCase {
+    std::vector<std::string> arguments;
+    test_t::Outcome outcome;
+    std::string error;  // the whole of standard error
+};
+
+void PrintTo(const StrictCase &c, std::ostream *os) {
+    *os << "prog";
+    for (const std::string &a : c.arguments) *os << " '" << a << "'";
+}
+
+class StrictReading : public ::testing::TestWithParam<StrictCase> {
+protected:
+    void SetUp() override { reset_all_settings(); }
+    void TearDown() override { reset_all_settings(); }
+};
+
+TEST_P(StrictReading, TakesOnlyTheDocumentedSpellings) {
+    std::vector<std::string> storage = GetParam().arguments;
+    const ReadResult r = read(storage, test_t::Reading::strict);
+    EXPECT_EQ(r.outcome, GetParam().outcome);
+    EXPECT_EQ(r.error, GetParam().error);
+    // A fault never leads to the usage text.
+    if (r.outcome == test_t::Outcome::fault) {
+        EXPECT_FALSE(some_thing_wrong);
+    }
+}
+
+constexpr const char *hint = "test_t: 'prog --help' lists the options\n";
+using test_t::Outcome;
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, StrictReading,
+    ::testing::Values(
+        StrictCase{{}, Outcome::run, ""},
+        StrictCase{{"-p", "4", "-o", "-r", "-s", "log", "-u", "-t", "s", "-w", "10"}, Outcome::run, ""},
+        StrictCase{{"-p4", "-p=4", "--parallel=4", "--parallel", "4", "-w100", "-w=0"}, Outcome::run, ""},
+        StrictCase{{"-l", "-e", "-q", "-v", "--verbose", "-f", "a*", "-j=x.xml", "--tap"}, Outcome::run, ""},
+        StrictCase{{"--timeout=1.5", "--isolate", "--seed", "3", "--repeat=-1", "--shard=0/2",
+                    "--color=never", "--fail-fast", "--until-fail", "--run-disabled"},
+                   Outcome::run, ""},
+        StrictCase{{"--gtest_filter=a.*-a.b", "--gtest_output=xml:r.xml", "--gtest_repeat=2",
+                    "--gtest_shuffle", "--gtest_random_seed=5", "--gtest_fail_fast",
+                    "--gtest_brief=1", "--gtest_color=no", "--gtest_also_run_disabled_tests"},
+                   Outcome::run, ""},
+        StrictCase{{"--help"}, Outcome::help, ""},
+        StrictCase{{"-h", "-u"}, Outcome::help, ""},
+        StrictCase{{"--version"}, Outcome::version, ""},
+        // Unknown words and stray arguments.
+        StrictCase{{"--jnuit=a.xml"}, Outcome::fault,
+                   "test_t: unknown option '--jnuit=a.xml'\n" + std::string(hint)},
+        StrictCase{{"--timout=2"}, Outcome::fault,
+                   "test_t: unknown option '--timout=2'\n" + std::string(hint)},
+        StrictCase{{"-x"}, Outcome::fault, "test_t: unknown option '-x'\n" + std::string(hint)},
+        StrictCase{{"-hello"}, Outcome::fault, "test_t: unknown option '-hello'\n" + std::string(hint)},
+        StrictCase{{"--hat"}, Outcome::fault, "test_t: unknown option '--hat'\n" + std::string(hint)},
+        StrictCase{{"--shuffled"}, Outcome::fault,
+                   "test_t: unknown option '--shuffled'\n" + std::string(hint)},
+        StrictCase{{"-uo"}, Outcome::fault, "test_t: unknown option '-uo'\n" + std::string(hint)},
+        StrictCase{{"--isolate=1"}, Outcome::fault,
+                   "test_t: unknown option '--isolate=1'\n" + std::string(hint)},
+        StrictCase{{"-"}, Outcome::fault, "test_t: unknown option '-'\n" + std::string(hint)},
+        StrictCase{{"rb*"}, Outcome::fault, "test_t: unexpected argument 'rb*'\n" + std::string(hint)},
+        StrictCase{{"--gtest_bogus=1"}, Outcome::fault,
+                   "test_t: unknown option '--gtest_bogus=1'\n" + std::string(hint)},
+        // Missing values: alike for every valued option.
+        StrictCase{{"-p"}, Outcome::fault, "test_t: invalid value '' for -p: a value is needed\n"},
+        StrictCase{{"-p", "-o"}, Outcome::fault, "test_t: invalid value '' for -p: a value is needed\n"},
+        StrictCase{{"-j"}, Outcome::fault, "test_t: invalid value '' for -j: a value is needed\n"},
+        StrictCase{{"-f", "-u"}, Outcome::fault, "test_t: invalid value '' for -f: a value is needed\n"},
+        StrictCase{{"--savelog"}, Outcome::fault,
+                   "test_t: invalid value '' for --savelog: a value is needed\n"},
+        StrictCase{{"--timeout", "--isolate"}, Outcome::fault,
+                   "test_t: invalid value '' for --timeout: a value is needed\n"},
+        StrictCase{{"--seed", "--isolate"}, Outcome::fault,
+                   "test_t: invalid value '' for --seed: a value is needed\n"},
+        StrictCase{{"--gtest_filter"}, Outcome::fault,
+                   "test_t: invalid value '' for --gtest_filter: a value is needed\n"},
+        // Invalid values: named with the option, no usage text.
+        StrictCase{{"-p", "0"}, Outcome::fault,
+                   "test_t: invalid value '0' for -p: the number of threads is a whole number from 1\n"},
+        StrictCase{{"--parallel=4x"}, Outcome::fault,
+                   "test_t: invalid value '4x' for --parallel: the number of threads is a whole number "
+                   "from 1\n"},
+        StrictCase{{"-w", "0"}, Outcome::fault,
+                   "test_t: invalid value '0' for -w: the width is a whole number from 1 to 100000\n"},
+        StrictCase{{"-t", "S"}, Outcome::fault,
+                   "test_t: invalid value 'S' for -t: the unit is ms, s (second) or ns (nanosecond)\n"},
+        StrictCase{{"--timeout=0"}, Outcome::fault,
+                   "test_t: invalid value '0' for --timeout: a positive number of seconds is expected\n"},
+        StrictCase{{"--color=blue"}, Outcome::fault,
+                   "test_t: invalid value 'blue' for --color: the choices are always, never and auto\n"},
+        StrictCase{{"--gtest_output=html"}, Outcome::fault,
+                   "test_t: invalid value 'html' for --gtest_output: the output is xml[:PATH] or "
+                   "json[:PATH]\n"},
+        StrictCase{{"--gtest_color=blue"}, Outcome::fault,
+                   "test_t: invalid value 'blue' for --gtest_color: the choices are yes, no and auto\n"},
+        // The first fault ends the reading.
+        StrictCase{{"--repeat=0", "--bogus"}, Outcome::fault,
+                   "test_t: invalid value '0' for --repeat: the number of rounds is a whole number from "
+                   "1, or -1 (until a round fails)\n"}));
+
+class BothReadings : public ::testing::Test {
+protected:
+    void SetUp() override { reset_all_settings(); }
+    void TearDown() override { reset_all_settings(); }
+};
+
+// A valued option followed by another option has no value, whichever it is;
+// the option that follows is still read.
+TEST_F(BothReadings, AMissingValueIsTheSameForEveryOption) {
+    for (const char *option : {"--timeout", "--seed", "--repeat", "--shard", "--color"}) {
+        reset_all_settings();
+        std::vector<std::string> storage = {option, "--isolate"};
+        const ReadResult r = read(storage, test_t::Reading::lenient);
+        EXPECT_EQ(r.error, "test_t: invalid value '' for " + std::string(option) + ": a value is needed\n");
+        EXPECT_TRUE(test_t::value_refused()) << option;
+        EXPECT_TRUE(help) << option;
+        EXPECT_FALSE(some_thing_wrong) << option;
+        EXPECT_TRUE(test_t::survive::isolate) << option;
+    }
+}
+
+TEST_F(BothReadings, TheReadyMainsDefaults) {
+    std::vector<std::string> plain;
+    EXPECT_EQ(read(plain, test_t::Reading::strict).outcome, test_t::Outcome::run);
+    EXPECT_FALSE(test_t::pass_lines);
+    EXPECT_FALSE(test_t::log_files);
+    reset_all_settings();
+    std::vector<std::string> asked = {"-v", "-p", "2", "-o"};
+    EXPECT_EQ(read(asked, test_t::Reading::strict).outcome, test_t::Outcome::run);
+    EXPECT_TRUE(test_t::pass_lines);
+    EXPECT_TRUE(test_t::log_files);
+    // The lenient reading keeps pass lines and log files, and knows no -v.
+    reset_all_settings();
+    std::vector<std::string> lenient = {"-v", "--version"};
+    EXPECT_EQ(read(lenient, test_t::Reading::lenient).outcome, test_t::Outcome::run);
+    EXPECT_TRUE(test_t::pass_lines);
+    EXPECT_TRUE(test_t::log_files);
+}
+
+TEST_F(BothReadings, GoogleTestFlagsActAsTheirCounterparts) {
+    std::vector<std::string> storage = {"--gtest_repeat=-1", "--gtest_shuffle", "--gtest_random_seed=9",
+                                        "--gtest_brief=1", "--gtest_fail_fast",
+                                        "--gtest_also_run_disabled_tests", "--gtest_color=yes",
+                                        "--gtest_filter=p.a*", "--gtest_output=json:o/"};
+    const ReadResult r = read(storage, test_t::Reading::lenient);
+    EXPECT_EQ(r.error, "");
+    EXPECT_TRUE(test_t::gtest::given);
+    EXPECT_EQ(test_t::repeat, -1);
+    EXPECT_TRUE(test_t::gtest::repeat_forever);
+    EXPECT_TRUE(test_t::shuffle);
+    EXPECT_EQ(test_t::seed, 9u);
+    EXPECT_TRUE(test_t::quiet);
+    EXPECT_TRUE(test_t::fail_fast);
+    EXPECT_TRUE(test_t::run_disabled);
+    EXPECT_EQ(test_t::colour_choice, test_t::ColourChoice::always);
+    EXPECT_STREQ(test_t::gtest::filter, "p.a*");
+    EXPECT_STREQ(test_t::gtest::output, "json:o/");
+    // A GoogleTest boolean given 0 is false; an unknown flag is named and
+    // passed over by the lenient reading.
+    reset_all_settings();
+    std::vector<std::string> off = {"--gtest_shuffle=0", "--gtest_print_time=0"};
+    const ReadResult o = read(off, test_t::Reading::lenient);
+    EXPECT_FALSE(test_t::shuffle);
+    EXPECT_EQ(o.error, "test_t: unknown GoogleTest flag '--gtest_print_time=0' passed over\n");
+}
+
+TEST_F(BothReadings, AFlagWinsOverItsVariable) {
+    setenv("GTEST_FILTER", "from.variable", 1);
+    setenv("GTEST_REPEAT", "3", 1);
+    std::vector<std::string> storage = {"--gtest_filter=from.flag"};
+    read(storage, test_t::Reading::strict);
+    unsetenv("GTEST_FILTER");
+    unsetenv("GTEST_REPEAT");
+    EXPECT_STREQ(test_t::gtest::filter, "from.flag");
+    EXPECT_EQ(test_t::repeat, 3);
+    // An invalid variable is a fault of the strict reading.
+    reset_all_settings();
+    setenv("GTEST_COLOR", "blue", 1);
+    std::vector<std::string> none;
+    const ReadResult r = read(none, test_t::Reading::strict);
+    unsetenv("GTEST_COLOR");
+    EXPECT_EQ(r.outcome, test_t::Outcome::fault);
+    EXPECT_EQ(r.error, "test_t: invalid value 'blue' for GTEST_COLOR: the choices are yes, no and auto\n");
+}
 
 }  // namespace
