@@ -56,7 +56,11 @@ TEST_T_API void test_t_run_all_tests_args(int argc, char **argv);
  * selected test skipped, 0 otherwise; for a main of one's own:
  * return test_t_exit_status(); */
 TEST_T_API int test_t_exit_status(void);
-/* Runs the command line as if -e were given (the ready mains). */
+/* The ready mains' entry: reads the command line strictly (an unknown
+ * option, a stray argument or a bad value: a line on standard error and 2),
+ * runs the tests and returns the exit status by the rules of -e; passing
+ * checks print nothing unless -v is given. For a main of one's own:
+ * return test_t_main(argc, argv); */
 TEST_T_API int test_t_main(int argc, char **argv);
 
 /* ---- sequential run and report ---- */
