@@ -87,21 +87,37 @@ void PrintTo(const OptionsCase &c, std::ostream *os) {
 
 Settings defaults() { return Settings(); }
 
+// Every setting either reading writes, back to its start-up value.
+void reset_all_settings() {
+    help = some_thing_wrong = ordered = unicolour = removelog = false;
+    savelog = nullptr;
+    parallel_nb = 0;
+    is_parallel_nb = false;
+    width = 80;
+    is_width = false;
+    timeunit = default_timeunit;
+    progress = false;
+    test_t::list_tests = test_t::exit_status = test_t::run_disabled = false;
+    test_t::filter_patterns = test_t::junit_path = nullptr;
+    test_t::pass_lines = test_t::log_files = true;
+    test_t::survive::isolate = false;
+    test_t::survive::timeout_seconds = 0;
+    test_t::shuffle = test_t::fail_fast = test_t::quiet = test_t::tap = false;
+    test_t::seed = 0;
+    test_t::repeat = 1;
+    test_t::seed_given = test_t::shard_given = false;
+    test_t::shard_index = test_t::shard_count = 0;
+    test_t::colour_choice = test_t::ColourChoice::unset;
+    test_t::gtest::given = test_t::gtest::list = test_t::gtest::repeat_forever = false;
+    test_t::gtest::filter = test_t::gtest::output = nullptr;
+}
+
 class ParseOptions : public ::testing::TestWithParam<OptionsCase> {
 protected:
     // The settings are process globals: put back the start-up values
     // before each case.
-    void SetUp() override {
-        help = some_thing_wrong = ordered = unicolour = removelog = false;
-        savelog = nullptr;
-        parallel_nb = 0;
-        is_parallel_nb = false;
-        width = 80;
-        is_width = false;
-        timeunit = default_timeunit;
-        progress = false;
-    }
-    void TearDown() override { SetUp(); }
+    void SetUp() override { reset_all_settings(); }
+    void TearDown() override { reset_all_settings(); }
 };
 
 TEST_P(ParseOptions, LeavesTheSettings) {
@@ -218,30 +234,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// Every setting either reading writes, back to its start-up value.
-void reset_all_settings() {
-    help = some_thing_wrong = ordered = unicolour = removelog = false;
-    savelog = nullptr;
-    parallel_nb = 0;
-    is_parallel_nb = false;
-    width = 80;
-    is_width = false;
-    timeunit = default_timeunit;
-    progress = false;
-    test_t::list_tests = test_t::exit_status = test_t::run_disabled = false;
-    test_t::filter_patterns = test_t::junit_path = nullptr;
-    test_t::pass_lines = test_t::log_files = true;
-    test_t::survive::isolate = false;
-    test_t::survive::timeout_seconds = 0;
-    test_t::shuffle = test_t::fail_fast = test_t::quiet = test_t::tap = false;
-    test_t::seed = 0;
-    test_t::repeat = 1;
-    test_t::seed_given = test_t::shard_given = false;
-    test_t::shard_index = test_t::shard_count = 0;
-    test_t::colour_choice = test_t::ColourChoice::unset;
-    test_t::gtest::given = test_t::gtest::list = test_t::gtest::repeat_forever = false;
-    test_t::gtest::filter = test_t::gtest::output = nullptr;
-}
 
 struct ReadResult {
     test_t::Outcome outcome;
