@@ -168,6 +168,14 @@ def check_report():
     expect("====== RUN TEST(skips)" in quiet.out and "===== SKIPPED TEST(skips)" in quiet.out,
            "-q: the skipped test's lines")
     expect("====== RUN TEST(fails)" in quiet.out, "-q: the failed test's lines")
+    # An isolated test's lines come from its child: held and kept alike.
+    for more in ([], ["-p", "2"]):
+        isolated = run(READY, ["-u", "-q", "--isolate"] + more)
+        expect("TEST(add)" not in isolated.out, "-q --isolate %s: a passing test printed" % more)
+        expect("===== SKIPPED TEST(skips)" in isolated.out, "-q --isolate %s: the skip line" % more)
+        at = isolated.out.find("====== RUN TEST(fails)")
+        expect(at >= 0 and isolated.out.find("Value of 1 + 1: 2", at) > at,
+               "-q --isolate %s: the failure after its RUN line" % more)
     for args, status in [(["-f", "add"], 0), (["-f", "skips"], 77), (["-f", "nothing"], 1)]:
         r = run(READY, args)
         expect(r.status == status, "ready %s: status %d, not %d" % (args, r.status, status))
