@@ -6,6 +6,7 @@
   gen_suite.py OUT empty COUNT           COUNT tests with an empty body
   gen_suite.py OUT passing COUNT         COUNT tests of one passing check
   gen_suite.py OUT failing COUNT         COUNT tests of one failing check
+  gen_suite.py OUT loop COUNT N          COUNT tests of a loop of N passing checks
   gen_suite.py OUT gtest COUNT CHECKS    the checks suite written for GoogleTest, to
                                          time beside it (EXPECT_EQ of ints)
   gen_suite.py OUT criterion COUNT       COUNT empty tests written for Criterion, which
@@ -49,7 +50,12 @@ MAIN = """
 
 // --fork-loop N: N bare fork + waitpid of this very program, its tests
 // registered and none run: the floor of a process per test in it.
+// --ready ARGS: the same tests under the ready mains' entry.
 int main(int argc, char **argv) {
+    if (argc >= 2 && strcmp(argv[1], "--ready") == 0) {
+        argv[1] = argv[0];
+        return test_t_main(argc - 1, argv + 1);
+    }
     if (argc == 3 && strcmp(argv[1], "--fork-loop") == 0) {
         for (long i = atol(argv[2]); i > 0; --i) {
             const pid_t pid = fork();
@@ -72,6 +78,8 @@ def body(kind, arg):
         return f"    EXPECT_TRUE(spin_cpu_ms({arg}) >= {arg});\n"
     if kind == "passing":
         return "    EXPECT_TRUE(1);\n"
+    if kind == "loop":
+        return f"    for (int i = 0; i < {arg}; ++i) EXPECT_EQ_TYPE_INT(i, i);\n"
     if kind == "failing":
         return "    EXPECT_TRUE(0);\n"
     return ""
@@ -89,11 +97,11 @@ def criterion_suite(count):
 
 
 def main(argv):
-    kinds = ("checks", "spin", "empty", "passing", "failing", "gtest", "criterion")
+    kinds = ("checks", "spin", "empty", "passing", "failing", "loop", "gtest", "criterion")
     if len(argv) < 4 or argv[2] not in kinds:
         sys.exit(__doc__)
     out, kind, count = argv[1], argv[2], int(argv[3])
-    arg = int(argv[4]) if kind in ("checks", "spin", "gtest") else 0
+    arg = int(argv[4]) if kind in ("checks", "spin", "loop", "gtest") else 0
     if kind == "gtest":
         text = gtest_suite(count, arg)
     elif kind == "criterion":

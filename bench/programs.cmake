@@ -43,6 +43,9 @@ test_t_bench_suite(bench_empty_1000 OFF empty 1000)
 # The failed list: as many failing tests as passing ones.
 test_t_bench_suite(bench_passing OFF passing 40000)
 test_t_bench_suite(bench_failing OFF failing 40000)
+# One test whose loop makes 20 million passing checks: the cost of a pass
+# line printed (run_all_tests_args, -v) against none (test_t_main).
+test_t_bench_suite(bench_loop OFF loop 1 20000000)
 
 # The checks suite written for GoogleTest, timed beside test_t's; built by
 # the target bench_gtest only (its compilation takes minutes).

@@ -24,9 +24,13 @@ import tempfile
 # name, program, tests it registers, tests that pass, variants (label, arguments)
 BENCHMARKS = [
     ("checks", "bench_checks", 1000, 1000, [("sequential", []), ("-u", ["-u"]),
-                                            ("-p 2 -o -r", ["-p", "2", "-o", "-r"])]),
+                                            ("-p 2 -o -r", ["-p", "2", "-o", "-r"]),
+                                            ("test_t_main", ["--ready"]),
+                                            ("test_t_main -v", ["--ready", "-v"])]),
     ("spin", "bench_spin", 40, 40, [("sequential", []), ("-p 2", ["-p", "2"]),
                                     ("-p 2 -o", ["-p", "2", "-o"])]),
+    ("loop", "bench_loop", 1, 1, [("run_all_tests_args", []), ("test_t_main", ["--ready"]),
+                                  ("test_t_main -v", ["--ready", "-v"])]),
     ("empty", "bench_empty", 20000, 20000, [("sequential", []), ("-p 2", ["-p", "2"])]),
     # Pinned to one processor, as the failed-list target is stated.
     ("passing", "bench_passing", 40000, 40000, [("pinned", ["taskset", "-c", "0"])]),
