@@ -5,20 +5,20 @@
  * it (C++17):
  *
  *   switch (0) case 0: default:
- *   if (const test_t::form_scope scope{}; check(...)) {}
+ *   if (test_t::form_begin(), test_t::form_passed(check(...))) {}
  *   else test_t::form_end{how} = test_t::message() << ...;
  *
- * While a form_scope lives, the failure that a check function reports is
- * held back; form_end's assignment, made only when the check failed (so
- * the message's operands are evaluated only then), reports it with the
- * message's text after its lines, then stops the test when `how` says so
- * (TEST_T_STOP_JUMP, TEST_T_STOP_THROW; -1 or TEST_T_STOP_RECORD go on).
- * A failure still held when the scope ends (an exception left the
- * message) is reported without the text. */
+ * Between test_t_form_begin and the form's end, the failure that a check
+ * function reports is held back; form_end's assignment, made only when the
+ * check failed (so the message's operands are evaluated only then),
+ * reports it with the message's text after its lines, then stops the test
+ * when `how` says so (TEST_T_STOP_JUMP, TEST_T_STOP_THROW; -1 or
+ * TEST_T_STOP_RECORD go on). The runner reports a failure still held when
+ * the body ends (an exception left the form). Nothing in a form has a
+ * destructor, so that a form costs little to compile. */
 
 #include <exception>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <type_traits>
 
@@ -27,19 +27,12 @@
 
 namespace test_t {
 
-class form_scope {
-  public:
-    form_scope() noexcept { test_t_form_begin(); }
-    ~form_scope() { test_t_form_end(); }
-    form_scope(const form_scope &) = delete;
-    form_scope &operator=(const form_scope &) = delete;
-};
-
-/* ASSERT_NO_FATAL_FAILURE's scope: the fatal failures before its
- * statement. */
-struct fatal_count_scope : form_scope {
-    const uint64_t before = test_t_fatal_failures();
-};
+/* test_t_form_begin and test_t_form_passed, in place. */
+inline void form_begin() { ++test_t_form_depth; }
+inline bool form_passed(bool passed) {
+    if (passed && test_t_form_depth > 0) --test_t_form_depth;
+    return passed;
+}
 
 /* A SUBCASE block: entered or not on this run of the body. */
 class subcase {
@@ -62,30 +55,52 @@ class subcase {
  * a type that has none, what test_t::print_value writes. */
 class message {
   public:
+    message() noexcept = default;
+    message(const message &) = delete;
+    message &operator=(const message &) = delete;
     template <class V>
     message &operator<<(const V &value) {
         if constexpr (values_detail::has_stream<V>::value)
-            out_ << value;
+            stream() << value;
         else
-            print_value(out_, value);
+            print_value(stream(), value);
         return *this;
     }
     message &operator<<(std::ostream &(*manipulator)(std::ostream &)) {
-        out_ << manipulator;
+        stream() << manipulator;
         return *this;
     }
-    std::string text() const { return out_.str(); }
+    /* The text written, and the stream's end (form_end takes it once). */
+    std::string take_text() {
+        if (out_ == nullptr) return std::string();
+        std::string written = out_->buffer.text();
+        delete out_;
+        out_ = nullptr;
+        return written;
+    }
 
   private:
-    std::ostringstream out_;
+    // Made at the first <<, so that a form without a message builds none;
+    // released by take_text (an exception while the message is written
+    // loses it).
+    struct text_stream {
+        values_detail::bounded_buffer buffer{static_cast<std::size_t>(-1)};
+        std::ostream out{&buffer};
+    };
+    std::ostream &stream() {
+        if (out_ == nullptr) out_ = new text_stream;
+        return out_->out;
+    }
+    text_stream *out_ = nullptr;
 };
 
 struct form_end {
     int how;
-    void operator=(const message &text) const {
-        const std::string written = text.text();
+    void operator=(message &text) const {
+        const std::string written = text.take_text();
         test_t_form_failed(written.data(), written.size(), how);
     }
+    void operator=(message &&text) const { *this = text; }
 };
 
 }  // namespace test_t

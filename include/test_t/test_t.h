@@ -32,7 +32,7 @@
 /* The form without its guard against a dangling else, for forms that put
  * a statement of their own before it. */
 #define TEST_T_FORM_TAIL_(passed, fatal)                                     \
-    if (const test_t::form_scope test_t_scope_{}; (passed)) {                \
+    if (test_t::form_begin(), test_t::form_passed(passed)) {                   \
     } else                                                                   \
         TEST_T_LEAVE_##fatal##_ test_t::form_end{TEST_T_HOW_##fatal##_} = test_t::message()
 #define TEST_T_FORM_(passed, fatal) \
@@ -98,6 +98,11 @@
 template <class T>
 inline void test_t_run_fixture_(const char *fixture, void (*body)(T *self)) {
     T *self = new T();
+#if !(defined(__cpp_exceptions) || defined(__EXCEPTIONS))
+    if (test_t_fixture_set_up(fixture, self)) body(self);
+    test_t_fixture_tear_down(fixture, self);
+    delete self;
+#else
     try {
         if (test_t_fixture_set_up(fixture, self)) body(self);
     } catch (...) {
@@ -116,6 +121,7 @@ inline void test_t_run_fixture_(const char *fixture, void (*body)(T *self)) {
         throw;
     }
     delete self;
+#endif
 }
 #define TEST_T_BODY_SELF_(fixture) fixture *self
 #define TEST_T_SELF_CAST_(fixture, self) static_cast<fixture *>(self)
@@ -373,10 +379,12 @@ constexpr int digits() {
     switch (0)                                                                             \
     case 0:                                                                                \
     default:                                                                               \
-        if (const test_t::fatal_count_scope test_t_scope_{}; true) {                       \
+        if (const uint64_t test_t_before_ = test_t_fatal_failures(); true) {               \
             statement;                                                                     \
-            if (!test_t_check_no_fatal(test_t_fatal_failures() == test_t_scope_.before, text, \
-                                       __FILE__, __LINE__, __func__))                      \
+            test_t::form_begin();                                                          \
+            if (!test_t::form_passed(test_t_check_no_fatal(                                 \
+                    test_t_fatal_failures() == test_t_before_, text, __FILE__, __LINE__,   \
+                    __func__)))                                                            \
                 goto test_t_no_fatal_failed_##n;                                           \
         } else                                                                             \
         test_t_no_fatal_failed_##n:                                                        \
@@ -443,8 +451,8 @@ constexpr int digits() {
     switch (0)                                                                              \
     case 0:                                                                                 \
     default:                                                                                \
-        if (const test_t::form_scope test_t_scope_{}; true) {                               \
-            bool test_t_thrown_ = false, test_t_passed_ = false;                            \
+        if (bool test_t_thrown_ = false, test_t_passed_ = false; true) {                    \
+            test_t::form_begin();                                                           \
             try {                                                                           \
                 statement;                                                                  \
             }                                                                               \
@@ -457,7 +465,7 @@ constexpr int digits() {
             if (!test_t_thrown_)                                                            \
                 test_t_passed_ = test_t_check_throw(false, nothing_passes, statement_text,  \
                                                     expectation, __FILE__, __LINE__, __func__); \
-            if (!test_t_passed_) goto test_t_throw_failed_##n;                              \
+            if (!test_t::form_passed(test_t_passed_)) goto test_t_throw_failed_##n;          \
         } else                                                                              \
         test_t_throw_failed_##n:                                                            \
             TEST_T_LEAVE_##fatal##_ test_t::form_end{TEST_T_HOW_##fatal##_} = test_t::message()

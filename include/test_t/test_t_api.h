@@ -350,12 +350,17 @@ TEST_T_API bool test_t_check_expression(bool passed, bool expected, const char *
  * when a stop or an exception leaves it). */
 TEST_T_API bool test_t_subcase_enter(const char *name);
 TEST_T_API void test_t_subcase_leave(bool unwinding);
-/* The C++ forms' scope (message.hpp): a failure reported while it lives
- * is held until test_t_form_failed reports it, with `message` after its
- * lines, and stops the test as `how` says (-1: goes on). */
+/* The C++ forms (message.hpp): after test_t_form_begin a failure is held
+ * until test_t_form_failed reports it, with `message` after its lines, and
+ * stops the test as `how` says (-1: goes on); test_t_form_passed ends a
+ * form whose check passed and returns `passed`. */
 TEST_T_API void test_t_form_begin(void);
-TEST_T_API void test_t_form_end(void);
+TEST_T_API bool test_t_form_passed(bool passed);
 TEST_T_API void test_t_form_failed(const char *message, size_t length, int how);
+/* The depth of the forms under way on the thread, which the two above
+ * change; the forms change it in place, so that a passing check costs no
+ * call more. */
+extern TEST_T_API __thread int test_t_form_depth __attribute__((tls_model("initial-exec")));
 
 #ifdef __cplusplus
 }

@@ -39,7 +39,6 @@
 #include <limits>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -166,9 +165,10 @@ inline void print_quoted(std::ostream &out, std::string_view text, char quote = 
 }
 
 inline std::string quoted(std::string_view text) {
-    std::ostringstream out;
+    values_detail::bounded_buffer buffer(static_cast<std::size_t>(-1));
+    std::ostream out(&buffer);
     print_quoted(out, text);
-    return out.str();
+    return buffer.text();
 }
 
 template <class T>

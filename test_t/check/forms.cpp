@@ -14,6 +14,8 @@
 #include "report/console.h"
 #include "report/events.h"
 
+__thread int test_t_form_depth __attribute__((tls_model("initial-exec"))) = 0;
+
 namespace test_t {
 
 void keep_failure(const std::string &message) {
@@ -27,7 +29,6 @@ namespace {
 // failure held back for the innermost one. A form's operands run before
 // its check, so an inner form has reported its own failure before the
 // outer one's check can fail: one failure is held at a time.
-thread_local int form_depth = 0;
 thread_local int held_at = 0;
 thread_local const char *held_func = nullptr;
 thread_local std::string *held = nullptr;
@@ -59,16 +60,25 @@ void release_held(const char *text, size_t length) {
 
 const char *last_failed_func() { return last_func; }
 
+void settle_forms() {
+    if (held_at != 0) release_held(nullptr, 0);
+    test_t_form_depth = 0;
+    // The held text is kept only while a test runs, so that a worker
+    // thread leaves nothing behind.
+    delete held;
+    held = nullptr;
+}
+
 bool report_counted(bool passed, const char *func, const std::string &failure_message) {
     if (passed) {
         emit_check_passed(func);
         return true;
     }
-    if (form_depth > 0 && held_at == 0) {
+    if (test_t_form_depth > 0 && held_at == 0) {
         if (held == nullptr) held = new std::string;
         *held = failure_message;
         held_func = func;
-        held_at = form_depth;
+        held_at = test_t_form_depth;
         return false;
     }
     report_failure(func, failure_message);
@@ -172,21 +182,16 @@ TEST_T_FOR_EACH_OP(TEST_T_DEFINE_TEXT_FORM_BODY, ~)
     TEST_T_FOR_EACH_OP(TEST_T_DEFINE_FORM_BODY, T, type)
 TEST_T_FOR_EACH_TYPE(TEST_T_DEFINE_FORM_BODIES_OF_TYPE)
 
-void test_t_form_begin(void) { ++test_t::form_depth; }
+void test_t_form_begin(void) { ++test_t_form_depth; }
 
-void test_t_form_end(void) {
-    using namespace test_t;
-    if (held_at == form_depth) release_held(nullptr, 0);
-    // The held text is kept only while forms are under way, so that a
-    // worker thread leaves nothing behind.
-    if (--form_depth == 0 && held != nullptr) {
-        delete held;
-        held = nullptr;
-    }
+bool test_t_form_passed(bool passed) {
+    if (passed && test_t_form_depth > 0) --test_t_form_depth;
+    return passed;
 }
 
 void test_t_form_failed(const char *message, size_t length, int how) {
     using namespace test_t;
-    if (held_at == form_depth && form_depth > 0) release_held(message, length);
+    if (held_at == test_t_form_depth && test_t_form_depth > 0) release_held(message, length);
+    if (test_t_form_depth > 0) --test_t_form_depth;
     if (how >= 0) test_t_stop(true, how);
 }

@@ -16,6 +16,10 @@ bool report_check(bool passed, const char *func, const std::string &failure_mess
 bool report_counted(bool passed, const char *func, const std::string &failure_message);
 // The text that printf would print, for failure messages.
 std::string text_of(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Reports a failure that a C++ form still holds (an exception left the
+// form before its end) and forgets the forms under way: a body run starts
+// or ends.
+void settle_forms();
 // The function of the calling thread's last failure.
 const char *last_failed_func();
 // Records a failure message in the running entry, when failures are kept.

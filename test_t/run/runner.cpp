@@ -45,11 +45,13 @@ __attribute__((no_sanitize("null"))) bool run_body(void (*body)(void)) {
         // failure is counted already.
         // Once per leaf path of the body's subcases (once when it has none).
         begin_subcases();
+        settle_forms();
         do {
             call_stoppable([](void *fn) { reinterpret_cast<void (*)(void)>(fn)(); },
                            reinterpret_cast<void *>(body));
             // A process that the body forked ends where its body returns.
             if (survive::stray_process) survive::end_stray_process(0);
+            settle_forms();
             if (take_swallowed_stop()) report_swallowed_stop();
         } while (next_subcase_run());
         return true;
@@ -65,6 +67,7 @@ __attribute__((no_sanitize("null"))) bool run_body(void (*body)(void)) {
     } catch (...) {
         what = "unknown exception";
     }
+    settle_forms();
     if (survive::stray_process) survive::end_stray_process(0);
     keep_failure("exception: " + what);
     const Entry *entry = running_entry;

@@ -61,6 +61,9 @@ for dir_flag in -I -isystem; do
         -I"$forms" -x c++ "$forms/own_forms.cpp"
 done
 
+# Without exceptions a stopping form returns from the function it is in.
+compile "probe.c -fno-exceptions" "$cxx" -std=c++17 "${cxx_flags[@]}" -fno-exceptions -x c++ \
+    "$here/probe.c"
 for define in -DWITH_SHORT_NAMES -UWITH_SHORT_NAMES; do
     compile "short_names.cpp $define" "$cxx" -std=c++17 "${cxx_flags[@]}" "$define" \
         -x c++ "$here/short_names.cpp"

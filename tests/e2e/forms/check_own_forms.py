@@ -61,6 +61,14 @@ def main():
             check.equal("%s -p 2: the report of %s" % (language, label.strip()), "".join(lines),
                         "".join(parallel.get(label, [])))
 
+        if language == "cpp":
+            # Typed tests' names, as the filter selects them.
+            result = m.run([program, "-l", "--filter", "sizes<std.string>:sizes<const_char_ptr>"],
+                           cwd=work, timeout=60)
+            names = [line.split("\t", 1)[1] for line in result.stdout.decode().splitlines()]
+            check.equal("cpp: typed tests selected by name", "sizes<std.string>\nsizes<const_char_ptr>",
+                        "\n".join(names))
+
         junit = os.path.join(work, "report.xml")
         m.run([program, "-u", "-q", "-j", junit], cwd=work, timeout=60)
         with open(junit, encoding="utf-8") as f:
