@@ -168,7 +168,6 @@ void capture_lines(std::string *sink) { capture_sink = sink; }
 std::string *captured_lines() { return capture_sink; }
 
 void write_line(const char *plain, size_t size, Colour colour, Paint paint) {
-    if (capture_sink != nullptr) capture_sink->append(plain, size);
     if (test_t_unicolour || colour == Colour::none) {
         put(plain, size);
         return;
@@ -292,7 +291,6 @@ struct PassLine {
     bool plain = false;
     bool made = false;
     std::string line;   // as written
-    std::string text;   // plain, for a capture
 };
 thread_local PassLine pass_line;
 
@@ -311,14 +309,10 @@ void Console::check_passed(const char *func) {
         cached.func = func;
         cached.plain = test_t_unicolour;
         cached.made = true;
-        cached.text = "---------- 1 test passed from " + cached.func + " \n\n";
-        cached.line = test_t_unicolour ? cached.text
-                                : TEST_T_GREEN "----------" TEST_T_RESET " 1 test passed from " +
-                                      cached.func + " \n\n";
+        cached.line = (test_t_unicolour ? "----------" : TEST_T_GREEN "----------" TEST_T_RESET) +
+                      (" 1 test passed from " + cached.func) + " \n\n";
     }
-    if (capture_sink != nullptr) capture_sink->append(cached.text);
-    // Quiet: pass lines print nothing; a reporter that records the test's
-    // output still gets them.
+    // Quiet: pass lines print nothing.
     if (!quiet) put(cached.line);
 }
 

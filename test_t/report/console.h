@@ -26,8 +26,9 @@ FILE *report_stream();
 void write_line(const char *plain, size_t size, Colour colour, Paint paint);
 void write_linef(Colour colour, Paint paint, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
-// Keeps the plain text of the calling thread's next lines in `sink`
-// (null stops), for a reporter that records a test's output.
+// Where a reporter that records a test's output keeps the text the
+// calling thread's test prints through the framework (null stops); a
+// test's child process (--isolate) hands what it adds there over.
 void capture_lines(std::string *sink);
 // The calling thread's sink of capture_lines, or null.
 std::string *captured_lines();

@@ -1,0 +1,54 @@
+#include "report/report_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace test_t {
+
+std::string temporary_name(const char *path) {
+    const std::string whole = path;
+    const size_t slash = whole.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : whole.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? whole : whole.substr(slash + 1);
+    return folder + "." + name + "." + std::to_string(static_cast<long>(getpid())) + ".part";
+}
+
+bool open_report_file(ReportFile &file, const char *path, const char *temp) {
+    struct stat st;
+    const bool found = lstat(path, &st) == 0;
+    const bool missing = !found && errno == ENOENT;
+    // A destination that cannot be looked at is opened as it is, which
+    // names the reason.
+    file.in_place = found ? !S_ISREG(st.st_mode) : !missing;
+    if (file.in_place) {
+        file.fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        return file.fd >= 0;
+    }
+    // A name left by a run that died while writing is taken over; a
+    // symlink planted there is removed, never followed.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        file.fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file.fd >= 0 || errno != EEXIST) break;
+        unlink(temp);
+    }
+    return file.fd >= 0;
+}
+
+bool finish_report_file(ReportFile &file, const char *path, const char *temp, bool complete) {
+    if (file.fd < 0) return false;
+    const bool closed = close(file.fd) == 0;
+    const int error = errno;
+    file.fd = -1;
+    if (file.in_place) {
+        errno = error;
+        return closed;
+    }
+    if (complete && closed && rename(temp, path) == 0) return true;
+    const int failure = closed ? errno : error;
+    unlink(temp);
+    errno = failure;
+    return false;
+}
+
+}  // namespace test_t
