@@ -49,9 +49,14 @@
 # ENVIRONMENT_MODIFICATION entry comes after the clearing of the shard
 # variables, so it may set one of them again). WORKING_DIRECTORY (default:
 # the current binary directory) is where discovery and the tests run.
-# JUNIT_OUTPUT_DIR makes every test write its JUnit file into <dir>
-# (--junit=<dir>/: one file per test, named after the program and the
-# test's number, so that ctest -j writes no file twice).
+# JUNIT_OUTPUT_DIR makes every test write its JUnit file into <dir>, as
+# --junit=<dir>/<CTest name>.xml: one file per test, named after its CTest
+# name (prefix, program, test name, suffix; never its number unless the
+# name takes it), so that ctest -j writes no file twice, calls with other
+# prefixes write files of their own, and a removed test leaves no file
+# that a later run would name for another. A character other than a
+# letter, a digit, ".", "_" or "-" becomes "_", and the name then ends in
+# "_" and 8 digits of its MD5, so that two names never share a file.
 # TEST_LIST names a variable, set while ctest reads the tests, that lists
 # the registered names (default: <target>_TESTS; a ";" in a name is written
 # "\;" there, and a name with an unbalanced "[" or "]", which CMake lists
@@ -148,9 +153,12 @@ function(test_t_discover_tests target)
   if(arg_DISCOVERY_TIMEOUT STREQUAL "")
     set(arg_DISCOVERY_TIMEOUT 10)
   endif()
+  # The folder is made when the tests are listed; a relative one is taken
+  # from the tests' working directory.
+  set(junit_dir "")
   if(NOT arg_JUNIT_OUTPUT_DIR STREQUAL "")
-    string(REGEX REPLACE "/+$" "" junit_dir "${arg_JUNIT_OUTPUT_DIR}")
-    string(APPEND extra_args " [==[--junit=${junit_dir}/]==]")
+    get_filename_component(junit_dir "${arg_JUNIT_OUTPUT_DIR}" ABSOLUTE
+                           BASE_DIR "${arg_WORKING_DIRECTORY}")
   endif()
   string(PREPEND properties "WORKING_DIRECTORY [==[${arg_WORKING_DIRECTORY}]==]")
   if(labels)
@@ -177,6 +185,7 @@ set(TEST_T_TEST_LIST [===[${arg_TEST_LIST}]===])
 set(TEST_T_EXTRA_ARGS [===[${extra_args}]===])
 set(TEST_T_PROPERTIES [===[${properties}]===])
 set(TEST_T_ENVIRONMENT_MODIFICATION [===[${environment_modification}]===])
+set(TEST_T_JUNIT_DIR [===[${junit_dir}]===])
 ")
   file(WRITE "${base}_params.cmake" "${params}")
   # The digests in the command make a change of the options or of the

@@ -254,6 +254,27 @@ endforeach()
 set(common_properties
   "SKIP_RETURN_CODE 77 ENVIRONMENT_MODIFICATION [==[${cleared}${TEST_T_ENVIRONMENT_MODIFICATION}]==]")
 
+# The file name of a test's JUnit file under JUNIT_OUTPUT_DIR: its CTest
+# name, each character other than a letter, a digit, ".", "_" or "-" made
+# "_", a long name cut; a name so changed ends in "_" and 8 digits of the
+# MD5 of the name, so that two tests never share a file.
+function(test_t_file_name out text)
+  string(REGEX REPLACE "[^A-Za-z0-9._-]" "_" safe "${text}")
+  string(LENGTH "${safe}" length)
+  if(length GREATER 200)
+    string(SUBSTRING "${safe}" 0 200 safe)
+  endif()
+  if(NOT safe STREQUAL text)
+    string(MD5 digest "${text}")
+    string(SUBSTRING "${digest}" 0 8 digest)
+    string(APPEND safe "_${digest}")
+  endif()
+  set(${out} "${safe}" PARENT_SCOPE)
+endfunction()
+if(NOT TEST_T_JUNIT_DIR STREQUAL "")
+  file(MAKE_DIRECTORY "${TEST_T_JUNIT_DIR}")
+endif()
+
 test_t_bracket(executable "${TEST_T_EXECUTABLE}")
 # The script is written in pieces (a variable that grows by every test
 # would be copied whole at each step), to a file of its own that takes the
@@ -299,9 +320,15 @@ foreach(i IN LISTS indexes)
   else()
     set(mark "")
   endif()
+  set(junit "")
+  if(NOT TEST_T_JUNIT_DIR STREQUAL "")
+    test_t_file_name(file "${test}")
+    test_t_bracket(junit "--junit=${TEST_T_JUNIT_DIR}/${file}.xml")
+    set(junit " ${junit}")
+  endif()
   string(APPEND script
     "add_test(${quoted} ${executable} "
-    "--filter=${number} --exit-status${TEST_T_EXTRA_ARGS})\n"
+    "--filter=${number} --exit-status${junit}${TEST_T_EXTRA_ARGS})\n"
     "set_tests_properties(${quoted} PROPERTIES ${common_properties}${mark} "
     "${TEST_T_PROPERTIES})\n")
   math(EXPR pieces "${pieces} + 1")

@@ -16,6 +16,7 @@
 #include "core/number.h"
 #include "core/options.h"
 #include "core/run_table.h"
+#include "core/test_name.h"
 #include "report/events.h"
 #include "run/parallel/merge.h"
 #include "run/parallel/state.h"
@@ -277,12 +278,18 @@ const char *junit_file(const char *path, const char *program) {
     const size_t length = strlen(path);
     if (length == 0 || path[length - 1] != '/') return path;
     static std::string file;
-    std::string name = program != nullptr ? program : "test_t";
-    const size_t slash = name.rfind('/');
-    if (slash != std::string::npos) name = name.substr(slash + 1);
-    if (name.empty()) name = "test_t";
+    const std::string name = program_name(program);
     file = path;
     make_folders(file.substr(0, file.size() - 1));
+    // A run of one test (CTest runs each discovered test so) is named
+    // after the test, which keeps its name when others come and go.
+    const Entry *only = nullptr;
+    if (count_selected() == 1)
+        for (size_t position : run_order()) only = &entry_at(position);
+    if (only != nullptr) {
+        file += name_part((name + "." + qualified_name(*only)).c_str()) + ".xml";
+        return file.c_str();
+    }
     file += name_part(name.c_str());
     if (filter_patterns != nullptr) file += "-filter-" + name_part(filter_patterns);
     if (shard_count != 0)

@@ -287,6 +287,45 @@ class Process:
         return "".join(self.out)
 
 
+def numbered_names(tests):
+    """The naming rule of every output that tools read: of the program's
+    (name, number) pairs, the numbers of the tests whose names take their
+    number (a name that several tests share, an empty one, and one that
+    reads like such a numbered form)."""
+    times = {}
+    for name, _ in tests:
+        times[name] = times.get(name, 0) + 1
+    numbered = {number for name, number in tests if name == "" or times[name] > 1}
+    forms = {"%s.%d" % (name, number) for name, number in tests if number in numbered}
+    return numbered | {number for name, number in tests if name in forms}
+
+
+def junit_case_name(program, name, number, numbered, row=None):
+    """(classname, name) of a test named `name` ("db.insert", "square[2]")
+    in `program`; `row` is a table's row."""
+    fixture, _, rest = name.partition(".") if "." in name else ("", "", name)
+    suite = program
+    if fixture:
+        suite += "." + fixture
+    elif row is not None:
+        suite += "." + rest[:-len("[%d]" % row)]
+    return suite, rest + (".%d" % number if number in numbered else "")
+
+
+def failure_summary(message):
+    """A failure message in one line, as the JUnit file's message gives it."""
+    lines = message.split("\n")
+    parts = []
+    for k, line in enumerate(lines):
+        line = line.lstrip(" \t").rstrip(" \t\r")
+        if (k == 0 and line.endswith("Failure")) or not line:
+            continue
+        if line.endswith(":"):
+            line = line[:-1].rstrip(" ")
+        parts.append(line)
+    return "; ".join(parts) if parts else lines[0]
+
+
 DURATION_PATTERNS = {
     "ms": re.compile(r"\((\d+\.\d{6}) ms( total)?\)"),
     "s": re.compile(r"\((\d+\.\d{6}) s( total)?\)"),

@@ -136,9 +136,20 @@ def main():
         path = os.path.join(work, "report.xml")
         run([program, "-u", "-j", path], work)
         suite = next(iter(junitparser.JUnitXml.fromfile(path)))
-        cases = {c.name.rsplit(".", 1)[0]: c for c in suite}
-        check.equal("JUnit cases", "\n".join(n for n in names if n not in disabled),
-                    "\n".join(cases))
+        # Named by the naming rule: a fixture's tests in a class of their
+        # own, a table's rows in the class of the table.
+        numbered = m.numbered_names([(name, number) for number, name in enumerate(names)])
+        expected = {}
+        for number, name in enumerate(names):
+            if name in disabled:
+                continue
+            row = re.search(r"\[(\d+)\]$", name)
+            expected[m.junit_case_name(os.path.basename(program), name, number, numbered,
+                                       int(row.group(1)) if row else None)] = name
+        found = {(c.classname, c.name): c for c in suite}
+        check.equal("JUnit cases", "\n".join(map(repr, sorted(expected))),
+                    "\n".join(map(repr, sorted(found))))
+        cases = {expected[key]: case for key, case in found.items() if key in expected}
         check.true("JUnit skipped count", suite.skipped == 2 if language == "c" else suite.skipped == 1)
         skip = [r for r in cases[skipped_name].result if isinstance(r, junitparser.Skipped)]
         check.true("JUnit skip reason", len(skip) == 1 and skip[0].message == reason)

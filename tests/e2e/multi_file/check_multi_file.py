@@ -90,7 +90,8 @@ def main():
     check_run(check, "--filter, a name of two files", ["--filter=common", "-p", "2", "-e"],
               program, [0, 3], 0)
 
-    # JUnit: one case per test, named by its position.
+    # JUnit: one case per test, named by the naming rule (a name that two
+    # files declare takes its number).
     with tempfile.TemporaryDirectory() as work:
         path = os.path.join(work, "report.xml")
         result = m.run([program, "-u", "-p", "3", "-j", path], cwd=work)
@@ -100,8 +101,9 @@ def main():
         for suite in JUnitXml.fromfile(path):
             for case in suite:
                 cases[case.name] = any(isinstance(r, Failure) for r in case.result)
-        check.equal("-j: cases", repr(sorted(("%s.%d" % (t[0], n), bool(t[2]))
-                                             for n, t in enumerate(TESTS))),
+        numbered = m.numbered_names([(t[0], n) for n, t in enumerate(TESTS)])
+        check.equal("-j: cases", repr(sorted((m.junit_case_name("", t[0], n, numbered)[1],
+                                              bool(t[2])) for n, t in enumerate(TESTS))),
                     repr(sorted(cases.items())))
 
     # A check on a thread that a body started has no test to count for

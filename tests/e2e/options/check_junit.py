@@ -6,17 +6,23 @@ Usage:
       or full (every test, -p 2 -o)
   check_junit.py names SOURCE_DIR PROGRAM       the option's forms, a filter
       that selects nothing, files that cannot be written
+  check_junit.py files SOURCE_DIR PROGRAM OUTPUT_PROGRAM   system-out cut past
+      1 MiB (OUTPUT_PROGRAM), in one process and under --isolate; --repeat's
+      suites; a file that cannot be written in full leaves the previous one
+      whole; a FIFO and /dev/stdout written in place
   check_junit.py text SOURCE_DIR PROGRAM        markup, control characters,
       bytes that are not UTF-8 and code points that are not XML characters
       in report lines; program names longer than a line buffer
 
-Each test that ran is one testcase named <name>.<number>, whose time is
-the duration its DONE line prints, with a failure per failed check (the
-message its first line), skipped when its body skipped without failing,
-and its plain report lines as system-out. The printed report is the one
-of the same run without --junit. Every file is well-formed XML 1.0
-(xmllint --noout) and valid under Jenkins' junit-10.xsd, kept beside
-this script.
+Each test that ran is one testcase of classname <program> named after the
+test (its number added only to a name that several tests share, or an
+empty one), whose time is the duration its DONE line prints, with one
+failure when a check failed (its message what the first failure says in
+one line, its text every message), skipped when its body skipped without
+failing, and what it printed through PRINT_REPORT as system-out. The
+printed report is the one of the same run without --junit. Every file is
+well-formed XML 1.0 (xmllint --noout) and valid under Jenkins'
+junit-10.xsd, kept beside this script.
 """
 
 import os
@@ -28,7 +34,7 @@ import tempfile
 
 from junitparser import Failure, JUnitXml, Skipped
 
-from options_common import (m, names_tests, sequential_report, body_text, failure_texts,
+from options_common import (m, names_tests, sequential_report, printed_text, failure_texts,
                             check_parallel, line_of)
 
 SUITE_SOURCE = "src/is_good.cpp"
@@ -106,9 +112,12 @@ def read_back(check, what, path):
     return suites[0]
 
 
-def check_junit(check, what, path, program, tests, report, sequential, exceptions=()):
+def check_junit(check, what, path, program, tests, report, sequential, exceptions=(),
+                every_test=None):
     """Check the JUnit file of a run of `tests` whose printed report is
-    `report`. `exceptions` maps a test number to what its exception said."""
+    `report`. `exceptions` maps a test number to what its exception said;
+    `every_test` is the program's tests (default: `tests`), whose names
+    decide which take their number."""
     suite = read_back(check, what, path)
     if suite is None:
         return
@@ -124,39 +133,36 @@ def check_junit(check, what, path, program, tests, report, sequential, exception
     for case in cases:
         check.true("%s: testcase %r appears twice" % (what, case.name), case.name not in by_name)
         by_name[case.name] = case
-    expected_names = ["%s.%d" % (t.name, t.number) for t in tests]
+    numbered = m.numbered_names([(t.name, t.number) for t in (every_test or tests)])
+    expected = [m.junit_case_name(name, t.name, t.number, numbered) for t in tests]
+    expected_names = [case_name for _, case_name in expected]
     check.equal(what + ": testcase names", "\n".join(sorted(expected_names)),
                 "\n".join(sorted(by_name)))
     printed = durations(report)
-    for test, case_name in zip(tests, expected_names):
+    for test, (classname, case_name) in zip(tests, expected):
         case = by_name.get(case_name)
         if case is None:
             continue
         where = "%s: %s" % (what, case_name)
-        check.equal(where + ": classname", name, case.classname)
+        check.equal(where + ": classname", classname, case.classname)
         seconds = printed.get(test.label)
         check.true("%s: time %r, the report printed %r s" % (where, case.time, seconds),
                    seconds is not None and abs(case.time - seconds) <= ROUNDING)
         failures = [r for r in case.result if isinstance(r, Failure)]
         messages = failure_texts(test)
         if test.number in exceptions:
-            messages.append(None)
-        check.true("%s: %d failures, expected %d" % (where, len(failures), len(messages)),
-                   len(failures) == len(messages))
-        for failure, message in zip(failures, messages):
-            if message is None:  # the exception's own words are in the message
-                check.true("%s: failure %r does not name the exception" % (where, failure.message),
-                           as_xml_text(exceptions[test.number]) in
-                           as_xml_text(failure.message or ""))
-                continue
-            check.equal(where + ": failure text", as_xml_text(message),
-                        as_xml_text(failure.text or ""))
-            check.equal(where + ": failure message", as_xml_text(message.split("\n")[0]),
-                        as_xml_text(failure.message or ""))
+            messages.append("exception: " + exceptions[test.number])
+        check.true("%s: %d failures, expected %d" % (where, len(failures), bool(messages)),
+                   len(failures) == bool(messages))
+        if messages and failures:
+            check.equal(where + ": failure text", as_xml_text("".join(messages)),
+                        as_xml_text(failures[0].text or ""))
+            check.equal(where + ": failure message", as_xml_text(m.failure_summary(messages[0])),
+                        as_xml_text(failures[0].message or ""))
         skipped = [r for r in case.result if isinstance(r, Skipped)]
         check.true("%s: skipped %d times, expected %d" % (where, len(skipped), test in skipping),
                    len(skipped) == (test in skipping))
-        check.equal(where + ": system-out", as_xml_text(body_text(test)),
+        check.equal(where + ": system-out", as_xml_text(printed_text(test)),
                     as_xml_text(case.system_out or ""))
     case_times = [case.time for case in cases]
     if case_times:
@@ -198,7 +204,8 @@ def check_suite(check, program, kind):
             check.equal("report", sequential_report(tests, colour=True), m.normalise(out, "ms"))
         elif kind != "unordered":
             check_parallel(check, kind, out, tests)
-        check_junit(check, kind, path, program, tests, out, kind == "sequential")
+        check_junit(check, kind, path, program, tests, out, kind == "sequential",
+                    every_test=suite_tests())
 
 
 def check_names(check, source_dir, program):
@@ -226,7 +233,7 @@ def check_names(check, source_dir, program):
         status, out, err = run([program, "-u", "-p", "2", "-o", "-f", "parse*:5", "-j", path],
                                work)
         check_junit(check, "filtered, -p 2 -o", path, program,
-                    [tests[n] for n in (5, 6, 7, 8)], out, False)
+                    [tests[n] for n in (5, 6, 7, 8)], out, False, every_test=tests)
 
     # A file that cannot be written: one line on standard error naming it
     # and why; the run, its report and its status go on as without -j.
@@ -316,10 +323,113 @@ def check_text(check, source_dir, program):
             check_junit(check, what, path, argv0, tests, out, True, exceptions)
 
 
+def suites_of(check, what, path):
+    """Every suite of a file that must validate."""
+    xmllint(check, what, path)
+    return list(JUnitXml.fromfile(path))
+
+
+CUT = 1024 * 1024
+
+
+def check_files(check, source_dir, program, output_program):
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "out.xml")
+        # The line of 1000 bytes that `loud` prints 1100 times.
+        line = "".join(chr(ord("a") + i % 26) for i in range(999)) + "\n"
+        kept = (line * 1100)[:CUT]
+        cut = kept + "\n[... %d more bytes left out: the report keeps them]\n" % (
+            1100 * 1000 - CUT)
+        for options in ([], ["--isolate"], ["-p", "2", "-o"]):
+            what = "system-out %s" % " ".join(options)
+            if os.path.exists(path):
+                os.remove(path)
+            status, out, err = run([output_program, "-u", "-j", path] + options, work)
+            check.equal(what + ": the report keeps every line", "1100", str(out.count(line)))
+            suites = suites_of(check, what, path)
+            cases = {case.name: case for suite in suites for case in suite}
+            loud = cases.get("loud")
+            if check.true(what + ": a case loud", loud is not None):
+                got = loud.system_out or ""
+                check.true("%s: loud's system-out: %d bytes, ends %r; expected %d, ending %r"
+                           % (what, len(got), got[-80:], len(cut), cut[-80:]), got == cut)
+            if check.true(what + ": a case checks", "checks" in cases):
+                check.equal(what + ": no pass line in system-out", "",
+                            cases["checks"].system_out or "")
+            failing = cases.get("quiet_failure")
+            if check.true(what + ": a case quiet_failure", failing is not None):
+                check.equal(what + ": its system-out", "before\n", failing.system_out or "")
+                failures = [r for r in failing.result if isinstance(r, Failure)]
+                check.equal(what + ": one failure", "1", str(len(failures)))
+                if failures:
+                    check.equal(what + ": the first failure in one line",
+                                "Expected: (1 + 1) == (3); Value of 1 + 1: 2; Value of 3: 3",
+                                failures[0].message)
+                    text = failures[0].text or ""
+                    check.true(what + ": both messages, each at its place: %r" % text,
+                               re.match(r"tests/fixtures/options/junit_output\.cpp:\d+:.*"
+                                        r"\ntests/fixtures/options/junit_output\.cpp:\d+:",
+                                        text, re.S) is not None)
+
+        # --repeat: one suite per round, each case once in it.
+        for rounds in (1, 3):
+            status, out, err = run([program, "-u", "--repeat=%d" % rounds, "-j", path], work)
+            suites = suites_of(check, "--repeat=%d" % rounds, path)
+            base = os.path.basename(program)
+            expected = [base] if rounds == 1 else [
+                "%s (round %d of %d)" % (base, k, rounds) for k in range(1, rounds + 1)]
+            check.equal("--repeat=%d: suites" % rounds, repr(expected), repr([s.name for s in suites]))
+            for suite in suites:
+                names = [(case.classname, case.name) for case in suite]
+                check.equal("--repeat=%d: %s: cases once each" % (rounds, suite.name),
+                            repr(sorted(set(names))), repr(sorted(names)))
+                check.equal("--repeat=%d: %s: tests" % (rounds, suite.name), "10", str(suite.tests))
+
+        # A file that cannot be written in full (here past a file size
+        # limit, as on a full disk) leaves the previous file as it was, and
+        # nothing beside it.
+        with open(path, "w") as f:
+            f.write("previous\n")
+
+        def small_files():
+            import resource
+            import signal
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (1000, 1000))
+
+        result = subprocess.run([output_program, "-u", "-e", "-j", path], cwd=work,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                preexec_fn=small_files, timeout=120)
+        err = result.stderr.decode("utf-8", "replace")
+        check.true("cut file: status %d, expected 1" % result.returncode, result.returncode == 1)
+        check.true("cut file: standard error %r names the file" % err,
+                   "cannot write JUnit report '%s' in full: File too large" % path in err)
+        with open(path) as f:
+            check.equal("cut file: the previous file stays", "previous\n", f.read())
+        check.equal("cut file: nothing left beside it", "out.xml", " ".join(sorted(f for f in os.listdir(work) if not f.startswith("log_"))))
+
+        # A destination that is no regular file is written in place.
+        fifo = os.path.join(work, "fifo")
+        os.mkfifo(fifo)
+        reader = subprocess.Popen(["cat", fifo], stdout=subprocess.PIPE)
+        status, out, err = run([program, "-u", "-j", fifo], work)
+        read = reader.communicate(timeout=60)[0].decode("utf-8", "replace")
+        check.true("FIFO: the whole file through it: %r" % read[-200:],
+                   read.startswith("<?xml") and read.endswith("</testsuites>\n"))
+        result = subprocess.run([program, "-u", "-j", "/dev/stdout"], cwd=work,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        out = result.stdout.decode("utf-8", "replace")
+        check.true("/dev/stdout: the whole file beside the report: %r" % out[-200:],
+                   re.search(r"<\?xml .*</testsuites>\n", out, re.S) is not None)
+        check.equal("no file beside", "fifo out.xml", " ".join(sorted(f for f in os.listdir(work) if not f.startswith("log_"))))
+
+
 def main():
     check = m.Checker()
     mode, source_dir, program = sys.argv[1:4]
-    if mode == "suite":
+    if mode == "files":
+        check_files(check, source_dir, program, sys.argv[4])
+    elif mode == "suite":
         check_suite(check, program, sys.argv[4])
     elif mode == "names":
         check_names(check, source_dir, program)

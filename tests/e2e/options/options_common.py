@@ -185,3 +185,9 @@ def check_parallel(check, what, text, tests, threads=2):
                percentages == sorted(percentages) and all(p <= 100 for p in percentages) and
                (bool(percentages) == bool(tests)))
     return report
+
+
+def printed_text(test):
+    """What a test printed through PRINT_REPORT: a JUnit case's system-out."""
+    return "".join(event[1] for event in test.events if event[0] == "text")
+

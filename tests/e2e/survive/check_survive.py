@@ -62,6 +62,7 @@ def run(argv, outcome, term_after=None, timeout=60, preload=None):
         r.stderr = open(os.path.join(directory, "err"), "rb").read().decode("utf-8", "replace")
         r.files = sorted(n for n in os.listdir(directory) if n not in ("out", "err"))
         r.junit = None
+        r.junit_times = {}
         path = os.path.join(directory, "report.xml")
         if os.path.exists(path):
             r.junit = {}
@@ -70,6 +71,7 @@ def run(argv, outcome, term_after=None, timeout=60, preload=None):
                     kinds = [type(x).__name__ for x in case.result]
                     messages = [x.message for x in case.result]
                     r.junit[case.name] = (kinds, messages)
+                    r.junit_times[case.name] = case.time
     return r
 
 
@@ -145,13 +147,20 @@ def check_outcomes(program):
             if "-r" in options:
                 check("%s: logs removed with -r: %s" % (what, r.files), r.files == ["report.xml"])
             if check("%s: JUnit file written" % what, r.junit is not None):
-                kinds, messages = r.junit.get("ends.1", ([], []))
-                check("%s: ends.1 is an error: %s" % (what, kinds), kinds == ["Error"])
+                kinds, messages = r.junit.get("ends", ([], []))
+                check("%s: ends is an error: %s" % (what, kinds), kinds == ["Error"])
                 check("%s: error message %s" % (what, messages),
                       any(detail in (m or "") for m in messages))
-                check("%s: before.0 passed" % what, r.junit.get("before.0") == ([], []))
+                check("%s: before passed" % what, r.junit.get("before") == ([], []))
                 if isolated:
-                    check("%s: after.2 passed" % what, r.junit.get("after.2") == ([], []))
+                    check("%s: after passed" % what, r.junit.get("after") == ([], []))
+                # The test's real time, up to its end: it ran for its
+                # timeout, or until the signal came.
+                ran_for = {"loop": 0.5, "sleep": term_after}.get(outcome)
+                if ran_for is not None:
+                    seconds = r.junit_times.get("ends")
+                    check("%s: ends took %r s, expected %r s at least" % (what, seconds, ran_for),
+                          seconds is not None and seconds >= ran_for * 0.9)
     # SIGTERM to an isolated run: the child is not left behind.
     r = run([program, "-u", "--isolate"], "sleep", term_after=1.0)
     check("SIGTERM under --isolate: status %s" % r.status, r.status == -signal.SIGTERM)
@@ -286,7 +295,7 @@ def check_fork_fails(program, hooks, shim):
                        "Resource temporarily unavailable; it runs in this process\n" % label)
             check("%s: message %r" % (what, message), message in r.stderr, r.stderr)
         if check("%s: JUnit file" % what, r.junit is not None):
-            check("%s: ends.1 failed" % what, r.junit.get("ends.1", ([], []))[0] == ["Failure"],
+            check("%s: ends failed" % what, r.junit.get("ends", ([], []))[0] == ["Failure"],
                   str(r.junit))
     r = run([hooks, "-u", "-e", "--isolate"], "", preload=shim)
     check("fork fails, hooks in sequence: status %s" % r.status, r.status == 0, r.stdout)
