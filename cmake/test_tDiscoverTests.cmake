@@ -153,8 +153,7 @@ function(test_t_discover_tests target)
   if(arg_DISCOVERY_TIMEOUT STREQUAL "")
     set(arg_DISCOVERY_TIMEOUT 10)
   endif()
-  # The folder is made when the tests are listed; a relative one is taken
-  # from the tests' working directory.
+  # A relative folder is taken from the tests' working directory.
   set(junit_dir "")
   if(NOT arg_JUNIT_OUTPUT_DIR STREQUAL "")
     get_filename_component(junit_dir "${arg_JUNIT_OUTPUT_DIR}" ABSOLUTE

@@ -271,9 +271,6 @@ function(test_t_file_name out text)
   endif()
   set(${out} "${safe}" PARENT_SCOPE)
 endfunction()
-if(NOT TEST_T_JUNIT_DIR STREQUAL "")
-  file(MAKE_DIRECTORY "${TEST_T_JUNIT_DIR}")
-endif()
 
 test_t_bracket(executable "${TEST_T_EXECUTABLE}")
 # The script is written in pieces (a variable that grows by every test
@@ -282,6 +279,12 @@ test_t_bracket(executable "${TEST_T_EXECUTABLE}")
 set(part "${TEST_T_TESTS_FILE}.part")
 file(WRITE "${part}" "")
 set(script "")
+# The JUnit folder is made each time ctest reads the tests, so that a
+# folder removed since the build is there again when they run.
+if(NOT TEST_T_JUNIT_DIR STREQUAL "")
+  test_t_bracket(junit_dir "${TEST_T_JUNIT_DIR}")
+  string(APPEND script "file(MAKE_DIRECTORY ${junit_dir})\n")
+endif()
 set(registered "")
 set(names_piece "")
 set(pieces 0)
