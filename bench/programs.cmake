@@ -37,6 +37,9 @@ endfunction()
 
 test_t_bench_suite(bench_checks OFF checks 1000 100)
 test_t_bench_suite(bench_spin ON spin 40 50)
+# Memory that does not grow with the passing checks: 500 tests of 100000
+# passing checks each (bench/memory.py).
+test_t_bench_suite(bench_memory OFF loop 500 100000)
 test_t_bench_suite(bench_empty OFF empty 20000)
 # As many empty tests as Criterion's suite beside it.
 test_t_bench_suite(bench_empty_1000 OFF empty 1000)

@@ -56,6 +56,41 @@ LineBuffer::~LineBuffer() {
     }
 }
 
+namespace {
+// A mark of the calling thread, by its address.
+thread_local const char thread_mark = 0;
+}  // namespace
+
+void LineBuffer::drop_before(size_t offset) {
+    freeing_.store(&thread_mark);
+    if (frozen_.load()) {
+        freeing_.store(nullptr);
+        return;
+    }
+    // The tail stays; a chunk leaves the list before it is freed, so that
+    // a reader on this thread (a signal's) never meets a freed one.
+    Chunk *c = head_.load(std::memory_order_relaxed);
+    while (c != nullptr && c != tail_ && c->start + c->capacity <= offset) {
+        Chunk *next = c->next.load(std::memory_order_relaxed);
+        dropped_.store(next->start, std::memory_order_release);
+        head_.store(next, std::memory_order_release);
+        free_chunk(c);
+        c = next;
+    }
+    freeing_.store(nullptr);
+}
+
+void LineBuffer::freeze() {
+    frozen_.store(true);
+    // A thread that frees chunks ends soon; one that was stopped in the
+    // middle (by a signal that ends the program) is waited for a while.
+    for (long spins = 0; spins < 1000000; ++spins) {
+        const void *freeing = freeing_.load();
+        if (freeing == nullptr || freeing == &thread_mark) return;
+        sched_yield();
+    }
+}
+
 void LineBuffer::append(const char *data, size_t size) {
     // Up to the last newline of what is appended: a reader never takes
     // half a line.
@@ -162,19 +197,25 @@ void flush_file(SlotLog &log, size_t to) {
 ssize_t write_slot(void *cookie, const char *data, size_t size) {
     SlotLog &log = *static_cast<SlotLog *>(cookie);
     log.kept.append(data, size);
-    if (!log.written_at_end &&
-        log.kept.size() - log.file_done.load(std::memory_order_relaxed) >= file_piece)
+    if (log.kept.held() > slot_log_memory && log.fd >= 0 && !log.file_failed) {
+        // Too much in memory: the file takes it all (a log written at the
+        // end too), and memory keeps only the last chunk.
         flush_file(log, log.kept.size());
+        if (!log.file_failed) log.kept.drop_before(log.file_done.load(std::memory_order_relaxed));
+    } else if (!log.written_at_end &&
+               log.kept.size() - log.file_done.load(std::memory_order_relaxed) >= file_piece) {
+        flush_file(log, log.kept.size());
+    }
     return static_cast<ssize_t>(size);
 }
 
+// The file stays open, for the merge to read back what memory dropped;
+// settle_slot_log closes it.
 int close_slot(void *cookie) {
     SlotLog &log = *static_cast<SlotLog *>(cookie);
     // A log written at the end is settled by the merge.
     if (log.fd < 0 || log.written_at_end) return 0;
     flush_file(log, log.kept.size());
-    if (close(log.fd) != 0 && !log.file_failed) say_file_failed(log, errno ? errno : EIO);
-    log.fd = -1;
     return 0;
 }
 
@@ -257,6 +298,25 @@ void settle_slot_log(SlotLog &log, bool kept_on_disk) {
     if (close(log.fd) != 0 && kept_on_disk && !log.file_failed)
         say_file_failed(log, errno ? errno : EIO);
     log.fd = -1;
+}
+
+char abnormal_read_buffer[64 * 1024];
+
+bool read_back(const SlotLog &log, size_t from, size_t to, char *buffer, size_t buffer_size,
+               bool (*out)(void *, const char *, size_t), void *context) {
+    if (log.fd < 0) return false;
+    while (from < to) {
+        const size_t want = to - from < buffer_size ? to - from : buffer_size;
+        const ssize_t n = pread(log.fd, buffer, want, static_cast<off_t>(from));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;  // the file is shorter than what it was given
+            return false;
+        }
+        if (!out(context, buffer, static_cast<size_t>(n))) return false;
+        from += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 void finish_slot_log_abnormally(SlotLog &log, const char *tail, size_t tail_size) {

@@ -11,10 +11,12 @@
 
 namespace test_t {
 
-// An append-only buffer of fixed chunks that are never moved or freed
-// while it lives: one thread appends, and any thread (a crash handler
-// included) may read the bytes up to published(), the length of its
-// complete lines.
+// An append-only buffer of fixed chunks that are never moved: one thread
+// appends, and any thread (a crash handler included) may read the bytes
+// up to published(), the length of its complete lines. The appending
+// thread may drop the chunks before an offset (their bytes are kept
+// elsewhere, in the log file); a reader that freeze()s the buffer first
+// never meets a chunk being freed.
 class LineBuffer {
 public:
     LineBuffer() = default;
@@ -24,8 +26,18 @@ public:
     void append(const char *data, size_t size);
     size_t size() const { return size_; }
     size_t published() const { return published_.load(std::memory_order_acquire); }
-    // Calls out(data, size) on the bytes [from, to), chunk by chunk; it
-    // neither allocates nor locks.
+    // The bytes before this offset are no longer in memory.
+    size_t dropped() const { return dropped_.load(std::memory_order_acquire); }
+    // The bytes held in memory.
+    size_t held() const { return size_ - dropped_.load(std::memory_order_relaxed); }
+    // Frees the whole chunks that end at `offset` or before it; nothing
+    // once the buffer is frozen. Called by the appending thread.
+    void drop_before(size_t offset);
+    // No chunk is dropped from now on; returns once none is being freed
+    // by another thread. Signal-safe.
+    void freeze();
+    // Calls out(data, size) on the bytes [from, to), chunk by chunk, from
+    // dropped() on; it neither allocates nor locks.
     template <typename Out>
     void visit(size_t from, size_t to, Out out) const;
 
@@ -47,6 +59,10 @@ private:
     Chunk *tail_ = nullptr;
     size_t size_ = 0;  // bytes appended
     std::atomic<size_t> published_{0};
+    std::atomic<size_t> dropped_{0};
+    std::atomic<bool> frozen_{false};
+    // The thread that frees chunks now (a marker of its own), or null.
+    std::atomic<const void *> freeing_{nullptr};
 };
 
 template <typename Out>
@@ -85,6 +101,19 @@ FILE *open_slot_log(SlotLog &log, const char *name, bool written_at_end = false)
 // What a write to the slot's stream does, without the stream: the report's
 // own lines take this way.
 void append_to_slot_log(SlotLog &log, const char *data, size_t size);
+// Past this many bytes in memory, a slot's lines go to its file (when it
+// can be written) and only the last of them stay in memory: the merge
+// reads the others back from the file.
+constexpr size_t slot_log_memory = 4 * 1024 * 1024;
+// Calls out(data, size) on every byte the slot's stream took up to `to`,
+// in order: those only on disk read back into `buffer`, then those in
+// memory. False when the file could not be read back.
+template <typename Out>
+bool visit_slot_log(const SlotLog &log, size_t to, char *buffer, size_t buffer_size, Out out);
+// The same for an abnormal end: the buffer is frozen first, then read up
+// to what it published, with system calls only.
+template <typename Out>
+bool visit_slot_log_abnormally(SlotLog &log, Out out);
 // Set once the program ends abnormally: no log file is created after.
 extern std::atomic<bool> stop_opening_logs;
 // Flushes and closes the stream, reporting a file that was not written in
@@ -97,6 +126,34 @@ void settle_slot_log(SlotLog &log, bool kept_on_disk);
 // beyond what the file holds, then `tail` (a line of the caller's) after
 // it. For the paths that end the program abnormally.
 void finish_slot_log_abnormally(SlotLog &log, const char *tail, size_t tail_size);
+
+bool read_back(const SlotLog &log, size_t from, size_t to, char *buffer, size_t buffer_size,
+               bool (*out)(void *, const char *, size_t), void *context);
+
+template <typename Out>
+bool visit_slot_log(const SlotLog &log, size_t to, char *buffer, size_t buffer_size, Out out) {
+    const size_t dropped = log.kept.dropped();
+    bool read = true;
+    if (dropped > 0)
+        read = read_back(log, 0, dropped < to ? dropped : to, buffer, buffer_size,
+                         [](void *context, const char *data, size_t size) {
+                             (*static_cast<Out *>(context))(data, size);
+                             return true;
+                         },
+                         &out);
+    log.kept.visit(dropped, to, out);
+    return read;
+}
+
+// The abnormal end's buffer for what is read back from the files.
+extern char abnormal_read_buffer[64 * 1024];
+
+template <typename Out>
+bool visit_slot_log_abnormally(SlotLog &log, Out out) {
+    log.kept.freeze();
+    return visit_slot_log(log, log.kept.published(), abnormal_read_buffer,
+                          sizeof abnormal_read_buffer, out);
+}
 
 // In a run that is not ordered, workers share standard output. Each one
 // writes its lines through a stream of its own, handed to the descriptor

@@ -168,8 +168,7 @@ void deliver_ordered(Kind kind) {
     const int64_t n = test_t_parallel_nb;
     for (int64_t i = 0; i <= n; ++i) {
         SlotLog &log = slot_logs[i];
-        const size_t to = log.kept.published();
-        log.kept.visit(0, to, [&](const char *data, size_t size) {
+        visit_slot_log_abnormally(log, [&](const char *data, size_t size) {
             write_fully(STDOUT_FILENO, data, size);
             if (save >= 0 && !write_fully(save, data, size)) save_complete = false;
         });

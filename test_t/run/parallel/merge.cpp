@@ -14,13 +14,24 @@ bool report_undelivered = false;
 
 namespace {
 
-// False when `to` took less than the whole text.
-bool write_all(FILE *to, const LineBuffer &text) {
+// The slot's lines to standard output and to the save file (when open);
+// false when the save file took less than the whole text.
+bool write_all(FILE *save, const SlotLog &log) {
+    static char buffer[64 * 1024];
     bool whole = true;
-    if (to == nullptr) return true;
-    text.visit(0, text.size(), [&](const char *data, size_t size) {
-        if (whole && fwrite(data, 1, size, to) != size) whole = false;
-    });
+    const bool read = visit_slot_log(log, log.kept.size(), buffer, sizeof buffer,
+                                     [&](const char *data, size_t size) {
+                                         fwrite(data, 1, size, stdout);
+                                         if (save != nullptr && whole &&
+                                             fwrite(data, 1, size, save) != size)
+                                             whole = false;
+                                     });
+    if (!read) {
+        fprintf(stderr, "test_t: cannot read back log file '%s': %s\n", log.name.c_str(),
+                strerror(errno));
+        report_undelivered = true;
+        return false;
+    }
     return whole;
 }
 
@@ -38,8 +49,7 @@ bool merge_and_save_logs(int64_t n) {
     for (int64_t i = 0; i <= n; ++i) {
         close_slot_log(slot_logs[i], test_t_f_ou_th[i]);
         test_t_f_ou_th[i] = nullptr;
-        write_all(stdout, slot_logs[i].kept);
-        if (!write_all(save, slot_logs[i].kept)) save_complete = false;
+        if (!write_all(save, slot_logs[i])) save_complete = false;
     }
     fflush(stdout);
     if (save != nullptr) {

@@ -459,7 +459,38 @@ def bulk(check, source_dir, program):
         check.equal("%s: files left" % what, "", " ".join(sorted(result.files)))
 
 
-CASES = {f.__name__: f for f in (mixed, bulk, removed_cwd, save_is_directory, save_file_full,
+def spill(check, source_dir, program):
+    """A slot whose lines pass the memory it keeps for them (the fixture's
+    `checks` test prints 100000 pass lines, about 5 MB; `loud` 1.1 MB):
+    the logs, the save file and standard output hold every line once, in
+    order, as a slot that kept all in memory would give them: the save
+    file is the logs one after the other, and standard output ends with it."""
+    for options in (["-p", "2", "-u", "-s", "saved.txt"], ["-p", "2", "-u", "-s", "saved.txt", "-r"],
+                    ["-p", "2", "-u", "-o"]):
+        what = " ".join(options)
+        result = run([program] + options, stdout_to_file=True, timeout=120)
+        check_ok(check, what, result)
+        logs = sorted((n for n in result.files if n.startswith("log_")),
+                      key=lambda n: (n.startswith("log_principal"), n))
+        merged = "".join(result.files[n] for n in logs)
+        if "-r" in options:
+            check.equal(what + ": files left", "saved.txt", " ".join(sorted(result.files)))
+            merged = result.files.get("saved.txt", "")
+        elif "-s" in options:
+            check.true(what + ": the save file is the logs, in slot order",
+                       result.files.get("saved.txt") == merged)
+        check.true(what + ": standard output ends with the logs", result.stdout.endswith(merged))
+        check.equal(what + ": pass lines of checks", "100000",
+                    str(merged.count("---------- 1 test passed from TEST_checks____1 \n\n")))
+        loud = "".join(chr(ord("a") + i % 26) for i in range(999)) + "\n"
+        check.equal(what + ": lines of loud", "1100", str(merged.count(loud)))
+        for label in ("loud): test N\u00b0 0|", "checks): test N\u00b0 1|"):
+            start = merged.find("====== RUN TEST(" + label)
+            done = merged.find("===== DONE", start)
+            check.true("%s: %s from RUN to DONE in one piece" % (what, label), -1 < start < done)
+
+
+CASES = {f.__name__: f for f in (mixed, bulk, spill, removed_cwd, save_is_directory, save_file_full,
                                  file_size_limit,
                                  foreign_thread, no_test, bar_width, then_sequential,
                                  threads_not_started, invalid_values, exit_in_body)}

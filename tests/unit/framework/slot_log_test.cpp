@@ -106,4 +106,80 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// A slot that writes far more than slot_log_memory: memory keeps only the
+// last of it, the file and the merge's read-back get every byte, in order.
+struct SpillCase {
+    const char *what;
+    bool written_at_end;  // -r: the file is written only when memory is full
+    bool file;            // the log can be opened
+};
+
+class SlotLogSpill : public testing::TestWithParam<SpillCase> {};
+
+TEST_P(SlotLogSpill, MemoryStaysBoundedAndNoByteIsLost) {
+    const SpillCase &c = GetParam();
+    char pattern[] = "/tmp/slot_log_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string name = c.file ? dir + "/log_thread_0_id_1" : dir + "/missing/log";
+
+    test_t::SlotLog log;
+    testing::internal::CaptureStderr();
+    FILE *stream = test_t::open_slot_log(log, name.c_str(), c.written_at_end);
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(stream, nullptr);
+    std::string written;
+    size_t most_held = 0;
+    for (int k = 0; written.size() < 3 * test_t::slot_log_memory; ++k) {
+        // Lines of 1 to about 3000 bytes, some written in two pieces.
+        const std::string line = std::to_string(k) + std::string(k * 7919 % 3000, 'a' + k % 26);
+        fputs(line.c_str(), stream);
+        fputs("\n", stream);
+        written += line + "\n";
+        if (log.kept.held() > most_held) most_held = log.kept.held();
+    }
+    fputs("an unended line", stream);
+    written += "an unended line";
+
+    auto read_all = [&](size_t to) {
+        std::string got;
+        char buffer[1000];
+        EXPECT_TRUE(test_t::visit_slot_log(log, to, buffer, sizeof buffer,
+                                           [&](const char *data, size_t size) {
+                                               got.append(data, size);
+                                           }));
+        return got;
+    };
+    if (c.file) {
+        EXPECT_GT(log.kept.dropped(), 0u);
+        // At most the limit and the last chunk (1 MiB) before a spill.
+        EXPECT_LE(most_held, test_t::slot_log_memory + 1024 * 1024 + 4096);
+    } else {
+        EXPECT_EQ(log.kept.dropped(), 0u);
+    }
+    EXPECT_TRUE(read_all(log.kept.size()) == written);
+
+    // An abnormal end reads what was published: every ended line.
+    std::string abnormal;
+    EXPECT_TRUE(test_t::visit_slot_log_abnormally(
+        log, [&](const char *data, size_t size) { abnormal.append(data, size); }));
+    EXPECT_TRUE(abnormal == written.substr(0, written.rfind('\n') + 1));
+
+    test_t::close_slot_log(log, stream);
+    EXPECT_TRUE(read_all(log.kept.size()) == written);
+    test_t::settle_slot_log(log, true);
+    if (c.file) {
+        EXPECT_TRUE(read_file(name) == written);
+    }
+    EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, SlotLogSpill,
+                         testing::Values(SpillCase{"written_as_it_goes", false, true},
+                                         SpillCase{"written_at_the_end", true, true},
+                                         SpillCase{"no_file", false, false}),
+                         [](const testing::TestParamInfo<SpillCase> &info) {
+                             return std::string(info.param.what);
+                         });
+
 }  // namespace
