@@ -300,7 +300,7 @@ void settle_slot_log(SlotLog &log, bool kept_on_disk) {
     log.fd = -1;
 }
 
-char abnormal_read_buffer[64 * 1024];
+char abnormal_read_buffer[4096];
 
 bool read_back(const SlotLog &log, size_t from, size_t to, char *buffer, size_t buffer_size,
                bool (*out)(void *, const char *, size_t), void *context) {

@@ -146,7 +146,7 @@ bool visit_slot_log(const SlotLog &log, size_t to, char *buffer, size_t buffer_s
 }
 
 // The abnormal end's buffer for what is read back from the files.
-extern char abnormal_read_buffer[64 * 1024];
+extern char abnormal_read_buffer[4096];
 
 template <typename Out>
 bool visit_slot_log_abnormally(SlotLog &log, Out out) {

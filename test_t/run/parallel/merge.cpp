@@ -17,7 +17,7 @@ namespace {
 // The slot's lines to standard output and to the save file (when open);
 // false when the save file took less than the whole text.
 bool write_all(FILE *save, const SlotLog &log) {
-    static char buffer[64 * 1024];
+    char buffer[64 * 1024];
     bool whole = true;
     const bool read = visit_slot_log(log, log.kept.size(), buffer, sizeof buffer,
                                      [&](const char *data, size_t size) {
