@@ -245,6 +245,8 @@ struct JUnit final : Listener {
         start_capture(&c.out);
     }
     void text(const char *text, size_t size) override { capture(text, size); }
+    // What an isolated test's child printed on its own.
+    void printed(const char *text, size_t size) override { capture(text, size); }
     void test_ended(const TestEnded &e) override {
         start_capture(nullptr);
         if (e.entry == nullptr || e.entry->number >= current.cases.size()) return;

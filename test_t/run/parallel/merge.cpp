@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "run/parallel/tables.h"
@@ -17,9 +19,15 @@ namespace {
 // The slot's lines to standard output and to the save file (when open);
 // false when the save file took less than the whole text.
 bool write_all(FILE *save, const SlotLog &log) {
-    char buffer[64 * 1024];
+    // A log whose lines went to its file is read back in large pieces;
+    // no other needs a buffer (and a run short of memory gets a small one).
+    char small[4096];
+    std::unique_ptr<char[]> large;
+    if (log.kept.dropped() > 0) large.reset(new (std::nothrow) char[1024 * 1024]);
+    char *buffer = large ? large.get() : small;
+    const size_t buffer_size = large ? 1024 * 1024 : sizeof small;
     bool whole = true;
-    const bool read = visit_slot_log(log, log.kept.size(), buffer, sizeof buffer,
+    const bool read = visit_slot_log(log, log.kept.size(), buffer, buffer_size,
                                      [&](const char *data, size_t size) {
                                          fwrite(data, 1, size, stdout);
                                          if (save != nullptr && whole &&

@@ -6,7 +6,9 @@ RECORD is the fixture with a test per outcome (passing and printing,
 failing with two messages, the two skips, printing on its own). Each
 reporter (the console, -q, --tap, -j) is run with and without --isolate,
 sequentially and under -p 2, and the outputs are compared whole, once
-normalised (durations, thread ids). Then the bodies that end their
+normalised (durations, thread ids); the JUnit file of an isolated run
+also holds, as the test's output, what its body printed on its own. Then
+the bodies that end their
 process (pthread_exit, exit) and those that fork are checked for what
 isolation promises: one result per test, no line of another thread, no
 second report, nothing left running after its test.
@@ -89,8 +91,14 @@ def check_same_reports(program):
                 check("%s: the same lines" % what, blocks(plain[1]) == blocks(isolated[1]),
                       plain[1] + "\n---- isolated:\n" + isolated[1])
             if reporter == "junit":
-                check("%s: the same JUnit file" % what, plain[3] == isolated[3],
-                      "%s\n---- isolated:\n%s" % (plain[3], isolated[3]))
+                # The same file, but that the lines a body printed on its
+                # own, which only its child's pipe catches, are its output.
+                expected = re.sub(
+                    r'(<testcase name="prints_itself"[^>]*>\n)(    </testcase>)',
+                    r"\1      <system-out>printed by the body, line 1\n"
+                    r"printed by the body, line 2\n</system-out>\n\2", plain[3] or "")
+                check("%s: the same JUnit file" % what, expected == isolated[3],
+                      "%s\n---- isolated:\n%s" % (expected, isolated[3]))
             # What a reporter must show of the failing test.
             for needed in ("Value of: 0 == 1", "Value of 2: 2", "before the failures",
                            "after the failures"):

@@ -379,6 +379,11 @@ def threads_not_started(check, source_dir, program):
             continue  # too little to start the program at all
         if result.status != 0 and result.stdout == "" and "loading shared libraries" in result.stderr:
             continue
+        # Too little for the run table, before the run starts: the program
+        # could not start either (where that limit lies moves with the
+        # program's size).
+        if result.status != 0 and result.stdout == "" and "std::bad_alloc" in result.stderr:
+            continue
         if not check_ok(check, what, result, stderr=None) and result.status is None:
             break
         bar = True
