@@ -235,6 +235,19 @@ def check_names(check, source_dir, program):
         check_junit(check, "filtered, -p 2 -o", path, program,
                     [tests[n] for n in (5, 6, 7, 8)], out, False, every_test=tests)
 
+    # A folder: a run of one test writes the file of the test's name (its
+    # number only where the name takes it), any other run the program's.
+    with tempfile.TemporaryDirectory() as work:
+        base = os.path.basename(program)
+        for selection, name in (("3", base + ".net_slow_a.xml"), ("9", base + ".io_read.9.xml"),
+                                ("5", base + "..5.xml"),
+                                ("io_*", base + "-filter-io___ce79e19a.xml")):
+            folder = os.path.join(work, "f" + str(len(os.listdir(work))))
+            status, out, err = run([program, "-u", "--filter=" + selection,
+                                    "--junit=" + folder + "/"], work)
+            check.equal("--junit=DIR/ --filter=%s: files" % selection, name,
+                        " ".join(os.listdir(folder)) if os.path.isdir(folder) else "")
+
     # A file that cannot be written: one line on standard error naming it
     # and why; the run, its report and its status go on as without -j.
     with tempfile.TemporaryDirectory() as work:
