@@ -27,11 +27,28 @@ std::vector<bool> numbered_names(const std::vector<std::pair<std::string, uint64
     return numbered;
 }
 
+namespace {
+
+// A fixture's name is an identifier: the dot of a typed test's type
+// ("sizes<std.string>") names no fixture.
+bool is_identifier(const std::string &text, size_t size) {
+    if (size == 0 || (text[0] >= '0' && text[0] <= '9')) return false;
+    for (size_t k = 0; k < size; ++k) {
+        const char c = text[k];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '_'))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 NameParts name_parts(const std::string &name, bool table, size_t row, bool numbered,
                      uint64_t number) {
     NameParts parts;
     const size_t dot = name.find('.');
-    if (dot != std::string::npos) {
+    if (dot != std::string::npos && is_identifier(name, dot)) {
         parts.fixture = name.substr(0, dot);
         parts.test = name.substr(dot + 1);
     } else {

@@ -23,7 +23,8 @@ namespace test_t {
 
 struct Entry;
 
-// A test's name cut into its parts.
+// A test's name cut into its parts: the fixture is what stands before the
+// first ".", when that is an identifier.
 struct NameParts {
     std::string fixture;  // TEST_F, TEST_TABLE_F: the fixture's name; else empty
     std::string test;     // the name without the fixture: "insert", "square[2]"

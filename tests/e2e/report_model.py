@@ -303,7 +303,10 @@ def numbered_names(tests):
 def junit_case_name(program, name, number, numbered, row=None):
     """(classname, name) of a test named `name` ("db.insert", "square[2]")
     in `program`; `row` is a table's row."""
-    fixture, _, rest = name.partition(".") if "." in name else ("", "", name)
+    fixture, _, rest = name.partition(".")
+    # A fixture is an identifier: a typed test's "sizes<std.string>" has none.
+    if not re.match(r"^[A-Za-z_][A-Za-z0-9_]*$", fixture) or not _:
+        fixture, rest = "", name
     suite = program
     if fixture:
         suite += "." + fixture

@@ -44,6 +44,10 @@ TEST(NameParts, FixtureTestAndRow) {
         // Brackets that are not the row stay in the name.
         {"odd[1]", false, 0, false, "", "odd[1]", "odd[1]", ""},
         {"", false, 0, true, "", "", "", ".7"},
+        // A typed test's type may hold a dot; it names no fixture.
+        {"sizes<std.string>", false, 0, false, "", "sizes<std.string>", "sizes<std.string>", ""},
+        {"db.sizes<std.string>", false, 0, false, "db", "sizes<std.string>", "sizes<std.string>",
+         ""},
     };
     for (const auto &c : cases) {
         const test_t::NameParts parts = test_t::name_parts(c.name, c.table, c.row, c.numbered, 7);
