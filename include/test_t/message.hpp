@@ -74,6 +74,7 @@ class message {
     std::string take_text() {
         if (out_ == nullptr) return std::string();
         std::string written = out_->buffer.text();
+        test_t_message_closed(out_);
         delete out_;
         out_ = nullptr;
         return written;
@@ -81,14 +82,17 @@ class message {
 
   private:
     // Made at the first <<, so that a form without a message builds none;
-    // released by take_text (an exception while the message is written
-    // loses it).
+    // released by take_text, or by the runner when an exception left it.
     struct text_stream {
         values_detail::bounded_buffer buffer{static_cast<std::size_t>(-1)};
         std::ostream out{&buffer};
     };
+    static void release(void *stream) { delete static_cast<text_stream *>(stream); }
     std::ostream &stream() {
-        if (out_ == nullptr) out_ = new text_stream;
+        if (out_ == nullptr) {
+            out_ = new text_stream;
+            test_t_message_opened(out_, release);
+        }
         return out_->out;
     }
     text_stream *out_ = nullptr;

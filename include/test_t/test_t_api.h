@@ -357,6 +357,10 @@ TEST_T_API void test_t_subcase_leave(bool unwinding);
 TEST_T_API void test_t_form_begin(void);
 TEST_T_API bool test_t_form_passed(bool passed);
 TEST_T_API void test_t_form_failed(const char *message, size_t length, int how);
+/* A form's message stream, from its first << to its end, and how to
+ * release it: the runner releases what an exception left open. */
+TEST_T_API void test_t_message_opened(void *stream, void (*release)(void *stream));
+TEST_T_API void test_t_message_closed(void *stream);
 /* The depth of the forms under way on the thread, which the two above
  * change; the forms change it in place, so that a passing check costs no
  * call more. */

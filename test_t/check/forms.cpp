@@ -60,7 +60,25 @@ void release_held(const char *text, size_t length) {
 
 const char *last_failed_func() { return last_func; }
 
+namespace {
+
+// The forms' message streams still open on the thread (nested messages
+// make more than one); beyond the table's size one is not kept.
+struct OpenMessage {
+    void *stream;
+    void (*release)(void *);
+};
+constexpr int open_messages_size = 8;
+thread_local OpenMessage open_messages[open_messages_size];
+thread_local int open_count = 0;
+
+}  // namespace
+
 void settle_forms() {
+    while (open_count > 0) {
+        const OpenMessage &open = open_messages[--open_count];
+        open.release(open.stream);
+    }
     if (held_at != 0) release_held(nullptr, 0);
     test_t_form_depth = 0;
     // The held text is kept only while a test runs, so that a worker
@@ -193,5 +211,24 @@ void test_t_form_failed(const char *message, size_t length, int how) {
     using namespace test_t;
     if (held_at == test_t_form_depth && test_t_form_depth > 0) release_held(message, length);
     if (test_t_form_depth > 0) --test_t_form_depth;
+    // A thread that runs no test has no runner to release the held text.
+    if (test_t_form_depth == 0) {
+        delete held;
+        held = nullptr;
+    }
     if (how >= 0) test_t_stop(true, how);
+}
+
+void test_t_message_opened(void *stream, void (*release)(void *)) {
+    using namespace test_t;
+    if (open_count < open_messages_size) open_messages[open_count++] = OpenMessage{stream, release};
+}
+
+void test_t_message_closed(void *stream) {
+    using namespace test_t;
+    for (int i = open_count - 1; i >= 0; --i) {
+        if (open_messages[i].stream != stream) continue;
+        open_messages[i] = open_messages[--open_count];
+        return;
+    }
 }
