@@ -8,7 +8,10 @@ block, run with ARGS; what it prints must be the block's text, durations
 masked. Every page of docs/ must be linked from the README, and every
 relative link of the manual must name a file that exists.
 
-usage: check_examples.py SOURCE_DIR CC CXX LIBRARY
+usage: check_examples.py SOURCE_DIR CC CXX LIBRARY [FLAGS]
+
+FLAGS: what every compile and link also takes (the sanitizers the library
+was built with), in one argument.
 """
 import os
 import re
@@ -59,7 +62,7 @@ def mask(text):
     return DURATION.sub("(<duration>)", text)
 
 
-def compile_example(work, name, text, cc, cxx, source, library):
+def compile_example(work, name, text, cc, cxx, source, library, flags):
     path = os.path.join(work, name)
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
@@ -70,8 +73,8 @@ def compile_example(work, name, text, cc, cxx, source, library):
         link.append("-Wl,-rpath," + os.path.dirname(library))
     else:
         link.append("-lstdc++")
-    cmd = compiler + ["-Wall", "-Wextra", "-Werror", "-I" + os.path.join(source, "include"),
-                      path, "-o", exe] + link
+    cmd = compiler + flags + ["-Wall", "-Wextra", "-Werror", "-I" + os.path.join(source, "include"),
+                              path, "-o", exe] + link
     done = subprocess.run(cmd, capture_output=True, text=True)
     if done.returncode != 0:
         return None, done.stderr
@@ -80,6 +83,7 @@ def compile_example(work, name, text, cc, cxx, source, library):
 
 def main():
     source, cc, cxx, library = sys.argv[1:5]
+    flags = shlex.split(sys.argv[5]) if len(sys.argv) > 5 else []
     failures = []
     readme = open(os.path.join(source, "README.md"), encoding="utf-8").read()
     examples = {}
@@ -101,7 +105,7 @@ def main():
                     if name in examples:
                         failures.append(f"{where}: a second example named {name}")
                         continue
-                    exe, err = compile_example(work, name, body, cc, cxx, source, library)
+                    exe, err = compile_example(work, name, body, cc, cxx, source, library, flags)
                     if exe is None:
                         failures.append(f"{where}: {name} does not compile:\n{err}")
                     examples[name] = exe
