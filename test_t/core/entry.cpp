@@ -71,7 +71,9 @@ int run_exit_status() {
     const bool failed = test_t_count_fail_global != 0 || nothing_selected || report_undelivered ||
                         uncounted_check.load() || output_lost;
     if (failed) return 1;
-    if (all_selected_skipped()) return run_by_bazel() ? 0 : 77;
+    // Bazel has no skip status, and under --tap the stream carries the
+    // skips: no TAP consumer reads 77.
+    if (all_selected_skipped()) return run_by_bazel() || tap ? 0 : 77;
     return 0;
 }
 

@@ -2,6 +2,8 @@
 #ifndef TEST_T_STD_STREAMS_H
 #define TEST_T_STD_STREAMS_H
 
+#include <cstddef>
+
 namespace test_t {
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so
@@ -19,6 +21,27 @@ void note_stdout_error(int error);
 // Flushes standard output and tells whether a write to it has failed
 // (said once on standard error).
 bool stdout_failed();
+
+// ---- a reporter that owns standard output (TAP) ----
+// What bodies write to descriptor 1 (printf, std::cout, the processes they
+// start) must not enter such a report as its own lines. divert_body_output
+// gives the report a descriptor of its own (the standard output of the
+// program) and makes descriptor 1 a pipe, read by a thread into a buffer of
+// fixed size; the reporter takes what it holds at each test's end. When
+// that buffer fills first, `overflow` gets its whole lines at once.
+// Returns the report's descriptor (STDOUT_FILENO when no pipe could be
+// made: the bodies' writes then stay where they were).
+using BodyOutputUse = void (*)(const char *data, size_t size, void *context);
+int divert_body_output(BodyOutputUse overflow, void *context);
+// Hands what bodies wrote since the last call to use(data, size, context),
+// standard output's own buffer flushed first; nothing when not diverted.
+void take_body_output(BodyOutputUse use, void *context);
+// The same from a signal handler or a thread that may not run on: nothing
+// allocated, stdio not called (standard output's buffer is read in place),
+// no lock waited for beyond a short while. The run ends after it.
+void take_body_output_at_end(BodyOutputUse use, void *context);
+// Descriptor 1 is standard output again (at the end of the report).
+void restore_body_output();
 
 }  // namespace test_t
 

@@ -1,54 +1,154 @@
 // --tap: a listener in the console's place. Each test's line and its
-// diagnostics (failure messages, free text, as "# " comments) are put
-// together on the thread that runs it and written whole; under -p the
-// tests come out in run order, each once all before it have ended.
+// diagnostics (failure messages, free text, what the body wrote to
+// standard output, as "# " comments) are put together on the thread that
+// runs it and written whole; under -p the tests come out in run order,
+// each once all before it have ended.
+//
+// The report writes to a descriptor of its own: descriptor 1, which bodies
+// write to, is a pipe whose text arrives here as comments, so that nothing
+// but TAP reaches standard output. A run that cannot go on (a crash, an
+// exit in a body, a timeout without --isolate, SIGTERM) ends its stream
+// from the crash path: that part allocates nothing and writes with
+// write(2) from buffers the reporter owns.
 #include "report/tap.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "core/run_control.h"
 #include "core/run_table.h"
+#include "report/decimal.h"
 #include "report/events.h"
+#include "report/std_streams.h"
+#include "run/parallel/merge.h"
 #include "run/parallel/state.h"
+#include "test_t_api.h"
 
 namespace test_t {
 namespace tap_report {
 namespace {
 
-thread_local std::string comments;
-thread_local std::string skip_reason;
-thread_local bool skipped_test = false;
+int out_fd = STDOUT_FILENO;
+int save_fd = -1;  // -s FILE under -p: the stream is saved there too
+std::atomic<bool> save_failed{false};
 
-// Each line of `text` as a TAP comment.
-void comment(std::string &to, const char *text, size_t size) {
+bool write_all(int fd, const char *data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// To the report's descriptor and the save file; a failure is noted (said
+// later, outside a signal handler).
+std::atomic<int> out_error{0};
+void write_out(const char *data, size_t size) {
+    if (!write_all(out_fd, data, size)) {
+        int none = 0;
+        out_error.compare_exchange_strong(none, errno != 0 ? errno : EIO);
+    }
+    if (save_fd >= 0 && !write_all(save_fd, data, size)) save_failed.store(true);
+}
+
+// Each line of `text` as a TAP comment, handed to emit(data, size) in
+// pieces; a last line without its line break gets one.
+template <typename Emit>
+void comment_lines(const char *text, size_t size, Emit emit) {
     size_t begin = 0;
     while (begin < size) {
         const char *end = static_cast<const char *>(memchr(text + begin, '\n', size - begin));
         const size_t stop = end != nullptr ? static_cast<size_t>(end - text) : size;
-        to += stop > begin ? "# " : "#";
-        to.append(text + begin, stop - begin);
-        to += '\n';
+        if (stop > begin) {
+            emit("# ", 2);
+            emit(text + begin, stop - begin);
+        } else {
+            emit("#", 1);
+        }
+        emit("\n", 1);
         begin = stop + 1;
     }
 }
 
+// A description cannot hold a line break, and '#' would start a directive.
+template <typename Emit>
+void description(const char *label, Emit emit) {
+    for (const char *c = label; *c != '\0'; ++c) {
+        if (*c == '#' || *c == '\\') emit("\\", 1);
+        if (*c == '\n' || *c == '\r')
+            emit(" ", 1);
+        else
+            emit(c, 1);
+    }
+}
+
+void append(std::string &to, const char *text, size_t size) { to.append(text, size); }
+
+void comment(std::string &to, const char *text, size_t size) {
+    comment_lines(text, size, [&](const char *data, size_t n) { append(to, data, n); });
+}
 void comment(std::string &to, const std::string &text) { comment(to, text.data(), text.size()); }
 
-// A description cannot hold a line break, and '#' would start a directive.
-std::string description(const char *label) {
-    std::string text;
-    for (const char *c = label; *c != '\0'; ++c) {
-        if (*c == '#' || *c == '\\') text += '\\';
-        text += (*c == '\n' || *c == '\r') ? ' ' : *c;
-    }
-    return text;
+// A reason on the test line: one line, without the spaces around it.
+std::string one_line(const std::string &text) {
+    const size_t first = text.find_first_not_of(" \n\r");
+    if (first == std::string::npos) return std::string();
+    const size_t last = text.find_last_not_of(" \n\r");
+    std::string line = text.substr(first, last - first + 1);
+    for (char &c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    return line;
 }
+
+// What each slot runs and the text of its test so far, kept for the whole
+// program: the crash path reads them from any thread (a timeout, SIGTERM),
+// and after an exit in a body, when the thread's own variables are gone.
+struct Running {
+    std::atomic<Entry *> entry{nullptr};
+    std::string text;
+};
+Running *running = nullptr;
+size_t running_size = 0;
+
+// The calling thread's test's text (its slot's, or its own when it runs
+// no test of a slot), and how it ended when that was abnormal ("CRASH
+// SIGSEGV (Segmentation fault)").
+thread_local std::string *own_text = nullptr;
+thread_local std::string text_of_thread;
+thread_local char abnormal_note[192];
+
+std::string &comments() { return own_text != nullptr ? *own_text : text_of_thread; }
+
+// How the calling thread's test ended, said first under its line.
+void note_abnormal(const char *word, const char *detail) {
+    size_t at = 0;
+    for (const char *part : {word, " ", detail}) {
+        const size_t n = strlen(part);
+        const size_t piece = n < sizeof abnormal_note - 1 - at ? n : sizeof abnormal_note - 1 - at;
+        memcpy(abnormal_note + at, part, piece);
+        at += piece;
+    }
+    abnormal_note[at] = '\0';
+}
+
+size_t running_index(int64_t slot) { return slot < 0 ? 0 : static_cast<size_t>(slot) + 1; }
 
 struct Tap final : Listener {
     pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
@@ -59,16 +159,38 @@ struct Tap final : Listener {
     std::vector<uint64_t> rank_in_round;      // by position in the run list
     uint64_t round_size = 0;
 
-    void put(const std::string &text) {
-        fwrite(text.data(), 1, text.size(), stdout);
-        fflush(stdout);
-    }
+    void put(const std::string &text) { write_out(text.data(), text.size()); }
 
-    // Numbers and writes `block` ("ok - ..." without number) as the next test.
+    // Numbers and writes `block` ("ok - ..." without its number) as the
+    // next test; allocates nothing, for the crash path.
     void write_test(const std::string &block) {
-        const size_t space = block.find(' ', block.compare(0, 3, "not") == 0 ? 4 : 0);
-        ++written;
-        put(block.substr(0, space) + " " + std::to_string(written) + block.substr(space));
+        const size_t word = block.compare(0, 3, "not") == 0 ? 6 : 2;
+        char number[max_decimal_size + 1];
+        number[0] = ' ';
+        const size_t number_size = 1 + decimal_text(++written, number + 1);
+        struct iovec pieces[3] = {{const_cast<char *>(block.data()), word},
+                                  {number, number_size},
+                                  {const_cast<char *>(block.data()) + word, block.size() - word}};
+        // One write when it takes the whole block (the usual case).
+        const size_t total = block.size() + number_size;
+        const ssize_t n = writev(out_fd, pieces, 3);
+        if (n < 0 || static_cast<size_t>(n) != total) {
+            size_t done = n > 0 ? static_cast<size_t>(n) : 0;
+            for (const struct iovec &piece : pieces) {
+                const size_t skip = done < piece.iov_len ? done : piece.iov_len;
+                done -= skip;
+                if (!write_all(out_fd, static_cast<const char *>(piece.iov_base) + skip,
+                               piece.iov_len - skip)) {
+                    int none = 0;
+                    out_error.compare_exchange_strong(none, errno != 0 ? errno : EIO);
+                    break;
+                }
+            }
+        }
+        if (save_fd >= 0)
+            for (const struct iovec &piece : pieces)
+                if (!write_all(save_fd, static_cast<const char *>(piece.iov_base), piece.iov_len))
+                    save_failed.store(true);
     }
 
     void run_started(const RunStarted &) override {
@@ -95,46 +217,57 @@ struct Tap final : Listener {
         put(line);
         pthread_mutex_unlock(&mutex);
     }
-    void test_started(const TestStarted &) override {
-        comments.clear();
-        skip_reason.clear();
-        skipped_test = false;
+    void test_started(const TestStarted &e) override {
+        abnormal_note[0] = '\0';
+        const size_t i = running_index(e.slot);
+        own_text = running != nullptr && i < running_size ? &running[i].text : nullptr;
+        comments().clear();
+        if (own_text != nullptr) running[i].entry.store(e.entry, std::memory_order_release);
     }
     void check_failed(const CheckFailed &e) override {
-        comment(comments, e.message);
-        comment(comments, std::string("---------- 1 test failed from ") + e.func);
+        comment(comments(), e.message);
+        comment(comments(), std::string("---------- 1 test failed from ") + e.func);
     }
+    // The going-on SKIP is a note: the test runs on and its checks give
+    // its verdict, as the summary counts it.
     void skipped(const Skipped &e) override {
-        static const char banner[] = "===== SKIP";
-        const char *reason = e.banner;
-        if (strncmp(reason, banner, sizeof banner - 1) == 0) reason += sizeof banner - 1;
-        skip_reason.assign(reason);
-        while (!skip_reason.empty() && (skip_reason.back() == '\n' || skip_reason.back() == ' '))
-            skip_reason.pop_back();
-        const size_t lead = skip_reason.find_first_not_of(' ');
-        skip_reason = lead == std::string::npos ? std::string() : skip_reason.substr(lead);
-        for (char &c : skip_reason)
-            if (c == '\n' || c == '\r') c = ' ';
-        skipped_test = true;
-        std::string where = std::string(e.file) + ":" + std::to_string(e.line) + ":" + e.func + "(): Skipped";
-        comment(comments, where);
+        comment(comments(), one_line(e.banner));
+        comment(comments(), std::string(e.file) + ":" + std::to_string(e.line) + ":" + e.func + "(): Skipped");
     }
-    void text(const char *text, size_t size) override { comment(comments, text, size); }
-    // An isolated test's own standard output.
-    void printed(const char *text, size_t size) override { comment(comments, text, size); }
+    void text(const char *text, size_t size) override { comment(comments(), text, size); }
+    // An isolated test's own standard output, relayed by the parent.
+    void printed(const char *text, size_t size) override { comment(comments(), text, size); }
+    // A body that did not return, in a run that goes on (an isolated child
+    // that crashed, a body that ended its thread).
+    void test_aborted(const TestAborted &e) override {
+        note_abnormal(ending_word(e.ending), e.detail);
+    }
     void exception(const ExceptionEscaped &e) override {
-        comment(comments, "EXCEPTION " + std::string(e.label) + " " + e.what);
+        comment(comments(), "EXCEPTION " + std::string(e.label) + " " + e.what);
     }
     void test_ended(const TestEnded &e) override {
+        const size_t i = running_index(e.slot);
+        if (running != nullptr && i < running_size)
+            running[i].entry.store(nullptr, std::memory_order_release);
         std::string block = e.failed != 0 ? "not ok" : "ok";
-        block += " - " + description(e.label);
-        if (e.failed == 0 && skipped_test) {
+        block += " - ";
+        description(e.label, [&](const char *data, size_t n) { append(block, data, n); });
+        // SKIP_TEST: the verdict that the summary counts as skipped.
+        if (e.failed == 0 && e.entry != nullptr && e.entry->verdict == Verdict::skipped) {
             block += " # SKIP";
-            if (!skip_reason.empty()) block += " " + skip_reason;
+            const std::string reason = one_line(e.entry->skip_reason);
+            if (!reason.empty()) block += " " + reason;
         }
         block += "\n";
-        block += comments;
-        comments.clear();
+        if (abnormal_note[0] != '\0') {
+            comment(block, abnormal_note, strlen(abnormal_note));
+            abnormal_note[0] = '\0';
+        }
+        block += comments();
+        comments().clear();
+        take_body_output([](const char *data, size_t size, void *to) {
+            comment(*static_cast<std::string *>(to), data, size);
+        }, &block);
         pthread_mutex_lock(&mutex);
         const bool in_queue = parallel_run_active.load(std::memory_order_acquire) &&
                               e.entry != nullptr && e.entry->number < rank_in_round.size() &&
@@ -160,9 +293,12 @@ struct Tap final : Listener {
         waiting.clear();
     }
     void run_ended(const RunEnded &) override {
+        std::string tail;
+        take_body_output([](const char *data, size_t size, void *to) {
+            comment(*static_cast<std::string *>(to), data, size);
+        }, &tail);
         pthread_mutex_lock(&mutex);
         flush_waiting();
-        std::string tail;
         if (rounds.stopped)
             tail += "# STOPPED after the first failed test (--fail-fast): " +
                     std::to_string(rounds.not_run) + " tests did not run\n";
@@ -170,15 +306,151 @@ struct Tap final : Listener {
         put(tail);
         pthread_mutex_unlock(&mutex);
     }
+    void report_ended(const ReportEnded &) override { finish(); }
+
+    // The end of the stream: standard output is the program's again, and
+    // what could not be written is said.
+    void finish() {
+        restore_body_output();
+        out_fd = STDOUT_FILENO;
+        if (save_fd >= 0) {
+            if (close(save_fd) != 0) save_failed.store(true);
+            save_fd = -1;
+        }
+        if (save_failed.exchange(false)) {
+            fprintf(stderr, "test_t: cannot write save file '%s' in full\n", save_name.c_str());
+            report_undelivered = true;
+        }
+        if (const int error = out_error.exchange(0)) note_stdout_error(error);
+    }
+    std::string save_name;
 };
 
 Tap *listener = nullptr;
+
+// ---- the crash path ----
+
+// The lines of the end, gathered in a buffer of the reporter's own and
+// written when it fills.
+struct EndWriter {
+    char data[8192];
+    size_t size = 0;
+    void put(const char *text, size_t n) {
+        while (n > 0) {
+            if (size == sizeof data) flush();
+            const size_t piece = n < sizeof data - size ? n : sizeof data - size;
+            memcpy(data + size, text, piece);
+            size += piece;
+            text += piece;
+            n -= piece;
+        }
+    }
+    void put(const char *text) { put(text, strlen(text)); }
+    void put_number(uint64_t value) {
+        char text[max_decimal_size];
+        put(text, decimal_text(value, text));
+    }
+    void flush() {
+        write_out(data, size);
+        size = 0;
+    }
+};
+EndWriter end_writer;
+
+void comment_into_end(const char *text, size_t size, void *) {
+    comment_lines(text, size, [](const char *data, size_t n) { end_writer.put(data, n); });
+}
+
+// The reporter's lock, taken for good: no other thread writes a line
+// after the end. A lock that stays held (by a thread stopped inside the
+// reporter, the faulting one say) is given up on after a short while.
+void take_for_good(pthread_mutex_t &mutex) {
+    for (int tries = 0; tries < 200; ++tries) {
+        if (pthread_mutex_trylock(&mutex) == 0) return;
+        struct timespec pause_for{0, 1000000};
+        nanosleep(&pause_for, nullptr);
+    }
+}
 
 }  // namespace
 
 void start() {
     if (listener == nullptr) listener = new Tap;
     replace_console(listener);
+    const size_t slots = static_cast<size_t>(is_parallel_nb && parallel_nb > 0 ? parallel_nb : 0) + 2;
+    if (running == nullptr || running_size < slots) {
+        delete[] running;
+        running = new (std::nothrow) Running[slots];
+        running_size = running != nullptr ? slots : 0;
+    }
+    // -s takes effect under -p: the save file gets the stream, and the
+    // runner, which would save the console's report there, leaves it.
+    if (is_parallel_nb && savelog != nullptr && save_fd < 0) {
+        listener->save_name = savelog;
+        save_fd = open(savelog, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (save_fd < 0) {
+            fprintf(stderr, "test_t: cannot open save file '%s': %s\n", savelog, strerror(errno));
+            report_undelivered = true;
+        }
+        savelog = nullptr;
+    }
+    out_fd = divert_body_output([](const char *data, size_t size, void *) {
+        std::string lines;
+        comment(lines, data, size);
+        pthread_mutex_lock(&listener->mutex);
+        listener->put(lines);
+        pthread_mutex_unlock(&listener->mutex);
+    }, nullptr);
+}
+
+void end_abnormally(Entry *const *tests, size_t count, const char *word, const char *detail,
+                    const char *reason) {
+    if (listener == nullptr) return;
+    Tap &tap = *listener;
+    take_for_good(tap.mutex);
+    tap.flush_waiting();
+    // The text that bodies wrote goes with the first test named.
+    bool body_output_taken = false;
+    for (size_t k = 0; k < count; ++k) {
+        Entry *entry = tests[k];
+        end_writer.put("not ok ");
+        end_writer.put_number(++tap.written);
+        end_writer.put(" - ");
+        description(entry->node->label, [](const char *data, size_t n) { end_writer.put(data, n); });
+        end_writer.put("\n# ");
+        end_writer.put(word);
+        end_writer.put(" ");
+        end_writer.put(detail);
+        end_writer.put("\n");
+        for (size_t i = 0; running != nullptr && i < running_size; ++i) {
+            if (running[i].entry.load(std::memory_order_acquire) != entry) continue;
+            end_writer.put(running[i].text.data(), running[i].text.size());
+            break;
+        }
+        if (!body_output_taken) {
+            take_body_output_at_end(comment_into_end, nullptr);
+            body_output_taken = true;
+        }
+    }
+    if (!body_output_taken) take_body_output_at_end(comment_into_end, nullptr);
+    // The tests that other threads were running have no verdict: their
+    // text so far, as comments.
+    for (size_t i = 0; running != nullptr && i < running_size; ++i) {
+        Entry *entry = running[i].entry.load(std::memory_order_acquire);
+        bool named = entry == nullptr;
+        for (size_t k = 0; k < count && !named; ++k) named = tests[k] == entry;
+        if (named) continue;
+        end_writer.put("# still running, no verdict: ");
+        end_writer.put(entry->node->label);
+        end_writer.put("\n");
+        end_writer.put(running[i].text.data(), running[i].text.size());
+    }
+    end_writer.put("1..");
+    end_writer.put_number(tap.written);
+    end_writer.put("\nBail out! ");
+    end_writer.put(reason);
+    end_writer.put("\n");
+    end_writer.flush();
 }
 
 }  // namespace tap_report

@@ -1,8 +1,9 @@
 // The report of a run that ends abnormally: a fatal signal in a body, a
 // body that ends the program (exit, or pthread_exit on the main thread),
 // SIGTERM/SIGINT from outside, a test over its --timeout. What the run has
-// printed reaches its destinations, one line names the test(s), the JUnit
-// file is written, and the program ends as it was going to.
+// printed reaches its destinations, one line names the test(s) (under
+// --tap: a "not ok" line each, the plan and "Bail out!"), the JUnit file is
+// written, and the program ends as it was going to.
 //
 // The handler writes with write(2) from buffers the framework owns (the
 // published part of each slot's log, the stdio buffers of the report's
@@ -24,12 +25,14 @@
 #include "check/counting.h"
 #include "check/forms.h"
 #include "core/options.h"
+#include "core/run_control.h"
 #include "core/run_table.h"
 #include "report/console.h"
 #include "report/decimal.h"
 #include "report/events.h"
 #include "report/junit.h"
 #include "report/slot_log.h"
+#include "report/tap.h"
 #include "run/parallel/state.h"
 #include "run/parallel/tables.h"
 #include "run/runner.h"
@@ -197,11 +200,30 @@ void deliver_ordered(Kind kind) {
     }
 }
 
+// Under --tap: the named tests end the stream, the reason says what
+// happened ("CRASH TEST(parse): test N° 3| SIGSEGV (Segmentation fault)").
+Entry *tap_named[max_named];
+void deliver_tap(Kind kind) {
+    line_size = 0;
+    put(word_of(kind));
+    if (named_count == 1) {
+        put(" ");
+        put(named[0].entry->node->label);
+    }
+    put(" ");
+    put(detail[0] != '\0' ? detail : "the body ended the main thread (pthread_exit)");
+    line[line_size] = '\0';
+    for (size_t k = 0; k < named_count; ++k) tap_named[k] = named[k].entry;
+    tap_report::end_abnormally(tap_named, named_count, word_of(kind), detail, line);
+}
+
 void deliver(Kind kind) {
     kill_children();
     stop_opening_logs.store(true);
     const bool parallel = parallel_run_active.load(std::memory_order_acquire);
-    if (parallel && test_t_ordered && slot_logs != nullptr) {
+    if (tap) {
+        deliver_tap(kind);
+    } else if (parallel && test_t_ordered && slot_logs != nullptr) {
         deliver_ordered(kind);
     } else {
         if (parallel)
