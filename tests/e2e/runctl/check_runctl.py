@@ -283,7 +283,9 @@ def group_tap():
     tests = tap_tests(text)
     expect([t[1] for t in tests] == [str(i) for i in range(1, 8)], "TAP numbers")
     expect([t[0] for t in tests] == ["ok", "ok", "ok", "not ok", "ok", "ok", "ok"], "TAP verdicts")
-    expect(tests[4][2] == m.label("skipper", 4) + " # SKIP not here", "TAP SKIP %r" % (tests[4],))
+    # The going-on SKIP counts as passed: a note, not the SKIP directive.
+    expect(tests[4][2] == m.label("skipper", 4) and "# ===== SKIP not here" in lines,
+           "TAP going-on SKIP %r" % (tests[4],))
     expect("\033" not in text and not any(l.startswith("=") for l in lines), "TAP only")
     expect("# run of flaky_third" in lines, "TAP comments")
     parallel = out(run(FLAKY, ["--tap", "-p", "3"]))
