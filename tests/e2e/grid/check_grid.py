@@ -17,12 +17,15 @@ in KNOWN_GAPS with its reason: its failure is reported as expected, and
 a pass is reported too, so that the entry can go.
 """
 
+import glob
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ElementTree
 
 REPORTER, PROGRAM, SCHEMA = sys.argv[1:4]
@@ -468,6 +471,61 @@ def meson_reads():
           re.search(r"\d+/\d+ skipped\s+SKIP", report) is not None, report)
 
 
+def tap_saved_and_interrupted():
+    """-s FILE under -p saves the stream; SIGTERM ends it as a fault does."""
+    for selection in ("ordinary", "crash"):
+        cell = ("-p 2 -s FILE", selection)
+        with tempfile.TemporaryDirectory() as directory:
+            r = subprocess.run([PROGRAM, "--tap", "-p", "2", "-s", "saved.tap",
+                                "--filter=" + SELECTIONS[selection]], cwd=directory,
+                               capture_output=True, timeout=60)
+            saved = open(os.path.join(directory, "saved.tap"), "rb").read()
+            check(cell, "the save file holds the stream", saved == r.stdout and saved != b"",
+                  "%r\n%r" % (saved, r.stdout))
+    for mode in ("sequential", "-p 2"):
+        cell = (mode, "SIGTERM")
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "out")
+            with open(path, "wb") as out:
+                process = subprocess.Popen([PROGRAM, "--tap", "--filter=passes:fault_hang"] +
+                                           MODES[mode], stdout=out, cwd=directory)
+                deadline = time.time() + 30
+                # The hanging test's text is in the stream only at its end:
+                # it runs once the version line is out.
+                while b"TAP version 13" not in open(path, "rb").read() and time.time() < deadline:
+                    time.sleep(0.02)
+                time.sleep(0.3)
+                process.send_signal(signal.SIGTERM)
+                status = process.wait(timeout=60)
+            text = open(path, "rb").read().decode("utf-8", "replace")
+        label = TESTS["fault_hang"].label
+        check(cell, "SIGTERM: status", status == -signal.SIGTERM, str(status))
+        check(cell, "SIGTERM: the test, what ended it, its text, the plan, Bail out!",
+              text.endswith("not ok 2 - %s\n# INTERRUPTED SIGTERM (Terminated)\n# before the hang\n"
+                            "1..2\nBail out! INTERRUPTED %s SIGTERM (Terminated)\n" % (label, label)),
+              text)
+
+
+def tap_driver_reads():
+    """Automake's tap-driver.sh: each subtest's verdict; a non-zero status
+    is an ERROR of its own unless --ignore-exit."""
+    cell = ("tap-driver.sh", "")
+    drivers = sorted(glob.glob("/usr/share/automake*/tap-driver.sh"))
+    if not check(cell, "tap-driver.sh is installed (Debian: automake)", drivers != []):
+        return
+    for flags, error in (([], True), (["--ignore-exit"], False)):
+        with tempfile.TemporaryDirectory() as directory:
+            subprocess.run(["sh", drivers[-1], "--test-name", "grid", "--log-file", "grid.log",
+                            "--trs-file", "grid.trs"] + flags +
+                           ["--", PROGRAM, "--tap", "-e", "--filter=-fault_*"],
+                           cwd=directory, capture_output=True, timeout=120,
+                           env=dict(os.environ, AM_TAP_AWK="awk"))
+            trs = open(os.path.join(directory, "grid.trs")).read()
+        results = re.findall(r"^:test-result: (\w+)", trs, re.M)
+        expected = ["PASS", "FAIL", "SKIP", "PASS", "PASS"] + (["ERROR"] if error else [])
+        check(cell, "tap-driver.sh %s: the results" % flags, results == expected, trs)
+
+
 # ---- JUnit ----
 
 def check_junit(cell, r, tests):
@@ -550,6 +608,8 @@ def main():
         prove_reads(("sequential", "crash"), [PROGRAM, "--tap", "--filter=passes:fault_crash"],
                     False)
         meson_reads()
+        tap_driver_reads()
+        tap_saved_and_interrupted()
     for name in expected_failures:
         print("expected failure:", name)
     for k, gap in enumerate(KNOWN_GAPS):
