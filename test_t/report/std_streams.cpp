@@ -176,7 +176,9 @@ int divert_body_output(BodyOutputUse overflow, void *context) {
 
 void take_body_output(BodyOutputUse use, void *context) {
     if (body.read_end < 0) return;
-    fflush(stdout);
+    // Flushed only when it holds something: workers would contend for its
+    // lock at every test.
+    if (stdout->_IO_write_ptr > stdout->_IO_write_base) fflush(stdout);
     pthread_mutex_lock(&body.mutex);
     read_pipe(use, context);
     if (body.size > 0) use(body.held, body.size, context);

@@ -323,8 +323,12 @@ def check_console(cell, r, tests, quiet):
         for own in t.own:
             check(cell, "own output of %s" % t.name, own in every_line, r.out)
     if not ends_run(mode, selection):
-        check(cell, "summary", contains_block(lines, summary(tests)),
-              "missing:\n%s\nin:\n%s" % ("\n".join(summary(tests)), r.out))
+        # The failed tests are listed in the order they ended.
+        expected = summary(tests)
+        starts = [k for k, l in enumerate(lines) if l == expected[0]]
+        region = lines[starts[-1]:starts[-1] + len(expected)] if starts else []
+        check(cell, "summary", sorted(region) == sorted(expected),
+              "missing:\n%s\nin:\n%s" % ("\n".join(expected), r.out))
 
 
 def difflib_lines(expected, actual):
