@@ -377,7 +377,7 @@ void take_for_good(pthread_mutex_t &mutex) {
 void start() {
     if (listener == nullptr) listener = new Tap;
     replace_console(listener);
-    const size_t slots = static_cast<size_t>(is_parallel_nb && parallel_nb > 0 ? parallel_nb : 0) + 2;
+    const size_t slots = static_cast<size_t>(test_t_is_parallel_nb && test_t_parallel_nb > 0 ? test_t_parallel_nb : 0) + 2;
     if (running == nullptr || running_size < slots) {
         delete[] running;
         running = new (std::nothrow) Running[slots];
@@ -385,14 +385,14 @@ void start() {
     }
     // -s takes effect under -p: the save file gets the stream, and the
     // runner, which would save the console's report there, leaves it.
-    if (is_parallel_nb && savelog != nullptr && save_fd < 0) {
-        listener->save_name = savelog;
-        save_fd = open(savelog, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (test_t_is_parallel_nb && test_t_savelog != nullptr && save_fd < 0) {
+        listener->save_name = test_t_savelog;
+        save_fd = open(test_t_savelog, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (save_fd < 0) {
-            fprintf(stderr, "test_t: cannot open save file '%s': %s\n", savelog, strerror(errno));
+            fprintf(stderr, "test_t: cannot open save file '%s': %s\n", test_t_savelog, strerror(errno));
             report_undelivered = true;
         }
-        savelog = nullptr;
+        test_t_savelog = nullptr;
     }
     out_fd = divert_body_output([](const char *data, size_t size, void *) {
         std::string lines;
