@@ -31,6 +31,7 @@
 #include "core/run_table.h"
 #include "report/decimal.h"
 #include "report/events.h"
+#include "report/slot_log.h"
 #include "report/std_streams.h"
 #include "run/parallel/merge.h"
 #include "run/parallel/state.h"
@@ -44,28 +45,15 @@ int out_fd = STDOUT_FILENO;
 int save_fd = -1;  // -s FILE under -p: the stream is saved there too
 std::atomic<bool> save_failed{false};
 
-bool write_all(int fd, const char *data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // To the report's descriptor and the save file; a failure is noted (said
 // later, outside a signal handler).
 std::atomic<int> out_error{0};
 void write_out(const char *data, size_t size) {
-    if (!write_all(out_fd, data, size)) {
+    if (!write_fully(out_fd, data, size)) {
         int none = 0;
         out_error.compare_exchange_strong(none, errno != 0 ? errno : EIO);
     }
-    if (save_fd >= 0 && !write_all(save_fd, data, size)) save_failed.store(true);
+    if (save_fd >= 0 && !write_fully(save_fd, data, size)) save_failed.store(true);
 }
 
 // Each line of `text` as a TAP comment, handed to emit(data, size) in
@@ -179,7 +167,7 @@ struct Tap final : Listener {
             for (const struct iovec &piece : pieces) {
                 const size_t skip = done < piece.iov_len ? done : piece.iov_len;
                 done -= skip;
-                if (!write_all(out_fd, static_cast<const char *>(piece.iov_base) + skip,
+                if (!write_fully(out_fd, static_cast<const char *>(piece.iov_base) + skip,
                                piece.iov_len - skip)) {
                     int none = 0;
                     out_error.compare_exchange_strong(none, errno != 0 ? errno : EIO);
@@ -189,7 +177,7 @@ struct Tap final : Listener {
         }
         if (save_fd >= 0)
             for (const struct iovec &piece : pieces)
-                if (!write_all(save_fd, static_cast<const char *>(piece.iov_base), piece.iov_len))
+                if (!write_fully(save_fd, static_cast<const char *>(piece.iov_base), piece.iov_len))
                     save_failed.store(true);
     }
 
