@@ -129,20 +129,12 @@ def selected(selection):
 
 # (reporter, modes, selections, the start of a check's name, why it fails today)
 KNOWN_GAPS = [
-    ("console", ("-p 2 --isolate",), ("exit",), "",
-     "an isolated child that exits writes out the parent's buffered lines of other threads"),
-    ("quiet", ("-p 2 --isolate",), ("exit",), "",
-     "an isolated child that exits writes out the parent's buffered lines of other threads"),
-    ("junit", ("-p 2", "-p 2 -o"), ("crash", "exit", "hang"), "JUnit counts",
-     "JUnit at an abnormal end counts the cases before it writes them, while other workers go on"),
-    ("tap", ("--isolate", "-p 2 --isolate"), None, "text",
-     "an isolated child's failure messages and framework text do not reach the parent's TAP"),
-    ("quiet", ("--isolate", "-p 2 --isolate"), None, "text",
-     "-q --isolate: the child fills its own copy of the held lines"),
     ("quiet", ("sequential", "-p 2", "-p 2 -o"), ("crash", "exit", "hang"), "fault text",
      "-q: the held lines of a test that ends the run are not written"),
     ("junit", None, ("crash", "exit", "hang"), "text of fault_",
      "JUnit: the text of a test that ended abnormally is not in its <system-out>"),
+    ("junit", ("-p 2", "-p 2 -o"), ("crash", "exit", "hang"), "JUnit counts",
+     "JUnit at an abnormal end counts the cases before it writes them, while other workers go on"),
     ("junit", None, None, "going-on SKIP",
      "JUnit writes <skipped/> for a going-on SKIP, which the summary counts as passed"),
 ]
