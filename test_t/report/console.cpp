@@ -50,8 +50,14 @@ size_t lead_length(const char *s, size_t n) {
 
 // Under --quiet a test's lines are held until its verdict: kept when it
 // failed or skipped, dropped when it passed.
+// Each slot's hold lives as long as the program: the end of a run that
+// cannot go on writes the held lines of its test, also after an exit in a
+// body, when the thread's own variables are gone.
 thread_local bool holding = false;
-thread_local std::string held;
+thread_local std::string own_hold;  // a thread that runs no test of a slot
+thread_local std::string *hold = &own_hold;
+std::string *slot_holds = nullptr;  // by slot + 1 (0: a sequential run)
+size_t slot_hold_count = 0;
 
 // Bytes to the report stream, past the quiet hold.
 void put_now(const char *bytes, size_t size) {
@@ -69,7 +75,7 @@ void put_now(const char *bytes, size_t size) {
 
 void put(const char *bytes, size_t size) {
     if (holding) {
-        held.append(bytes, size);
+        hold->append(bytes, size);
         return;
     }
     put_now(bytes, size);
@@ -147,6 +153,11 @@ void print_failed_list(const test_t_failed_node *first) {
 }
 
 }  // namespace
+
+const std::string *held_lines(int64_t slot) {
+    const size_t i = slot < 0 ? 0 : static_cast<size_t>(slot) + 1;
+    return i < slot_hold_count && !slot_holds[i].empty() ? &slot_holds[i] : nullptr;
+}
 
 FILE *report_stream() {
     if (!parallel_run_active.load(std::memory_order_acquire)) return stdout;
@@ -247,6 +258,13 @@ Duration duration_since(const struct timespec &start, const struct timespec &end
 // ---- the report's lines ----
 
 void Console::run_started(const RunStarted &e) {
+    // Before any worker starts.
+    const size_t slots = static_cast<size_t>(e.threads > 0 ? e.threads : 0) + 2;
+    if (quiet && slot_hold_count < slots) {
+        delete[] slot_holds;
+        slot_holds = new std::string[slots];
+        slot_hold_count = slots;
+    }
     if (e.threads == 0)
         write_linef(Colour::pass, Paint::lead, "========== Running %lu tests.\n",
                     static_cast<unsigned long>(e.tests));
@@ -276,7 +294,9 @@ void Console::test_started(const TestStarted &e) {
     std::string &line = start_line("====== RUN ") << e.label;
     if (e.slot >= 0) line << " on thread[" << e.slot << "]";
     if (quiet) {
-        held.clear();
+        const size_t i = e.slot < 0 ? 0 : static_cast<size_t>(e.slot) + 1;
+        hold = i < slot_hold_count ? &slot_holds[i] : &own_hold;
+        hold->clear();
         holding = true;
     }
     write(line << "\n", Colour::pass);
@@ -368,10 +388,10 @@ void Console::test_ended(const TestEnded &e) {
         holding = false;
         // SKIP marks a test that goes on; SKIP_TEST ends it as skipped.
         if (failed || (e.entry != nullptr && (e.entry->skipped || e.entry->skip_test))) {
-            put(held);
+            put(*hold);
             publish();
         }
-        held.clear();
+        hold->clear();
     }
 }
 

@@ -20,6 +20,10 @@ namespace test_t {
 enum class Colour : unsigned char { none, pass, fail, reset };
 enum class Paint : unsigned char { lead, whole, start };
 
+// The lines that --quiet holds for the test running on `slot` (-1 in a
+// sequential run), or null: the end of a run that cannot go on writes
+// them before its own line. Read from the crash path: allocates nothing.
+const std::string *held_lines(int64_t slot);
 // The stream that a report line of the calling thread goes to.
 FILE *report_stream();
 // Writes one line, given as plain text, in one write on the report stream.

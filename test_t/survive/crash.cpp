@@ -114,18 +114,20 @@ Named named[max_named];
 size_t named_count = 0;
 junit::AbnormalCase abnormal[max_named];
 
-char line[16384];
+// The lines of the end (under -q with the held lines of their tests).
+char line[256 * 1024];
 size_t line_size = 0;
 char detail[128];  // "SIGSEGV (Segmentation fault)", "exit status 3", "after 2 s"
 char junit_message[160];
 
-void put(const char *text) {
-    const size_t n = strlen(text);
+void put(const char *text, size_t n) {
     const size_t room = sizeof line - 1 - line_size;
     const size_t piece = n < room ? n : room;
     memcpy(line + line_size, text, piece);
     line_size += piece;
 }
+
+void put(const char *text) { put(text, strlen(text)); }
 
 void put_number(long value) {
     char text[max_decimal_size + 1];
@@ -149,6 +151,11 @@ void compose_lines(Kind kind, size_t slot) {
     line_size = 0;
     for (size_t k = 0; k < named_count; ++k) {
         if (slot != busy_size + 1 && named[k].slot != slot) continue;
+        // What --quiet held of the test: its lines so far.
+        const bool parallel = parallel_run_active.load(std::memory_order_acquire);
+        if (named[k].slot < busy_size)
+            if (const std::string *held = held_lines(parallel ? static_cast<int64_t>(named[k].slot) : -1))
+                put(held->data(), held->size());
         if (!test_t_unicolour) put("\033[0;31m");
         put("===== ");
         put(word_of(kind));

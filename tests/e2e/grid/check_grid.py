@@ -129,8 +129,6 @@ def selected(selection):
 
 # (reporter, modes, selections, the start of a check's name, why it fails today)
 KNOWN_GAPS = [
-    ("quiet", ("sequential", "-p 2", "-p 2 -o"), ("crash", "exit", "hang"), "fault text",
-     "-q: the held lines of a test that ends the run are not written"),
     ("junit", None, ("crash", "exit", "hang"), "text of fault_",
      "JUnit: the text of a test that ended abnormally is not in its <system-out>"),
     ("junit", ("-p 2", "-p 2 -o"), ("crash", "exit", "hang"), "JUnit counts",
