@@ -431,7 +431,12 @@ void end_abnormally(Entry *const *tests, size_t count, const char *word, const c
         end_writer.put("# still running, no verdict: ");
         end_writer.put(entry->node->label);
         end_writer.put("\n");
-        end_writer.put(running[i].text.data(), running[i].text.size());
+        // Its thread may be adding to it: what is there so far, its last
+        // line ended.
+        const size_t size = running[i].text.size();
+        const char *text = running[i].text.data();
+        end_writer.put(text, size);
+        if (size > 0 && text[size - 1] != '\n') end_writer.put("\n");
     }
     end_writer.put("1..");
     end_writer.put_number(tap.written);
