@@ -29,7 +29,7 @@ void say_uncounted(const char *file, int line) {
 
 bool count_check(bool passed, const char *file, int line) {
     if (parallel_run_active.load(std::memory_order_acquire)) {
-        Entry *entry = running_entry;
+        Entry *entry = checked_entry();
         if (entry == nullptr) {
             say_uncounted(file, line);
             return passed;
@@ -53,7 +53,7 @@ uint64_t &failed_counter(Entry &entry) {
 }
 
 uint64_t failed_checks_of_running_test() {
-    Entry *entry = running_entry;
+    Entry *entry = checked_entry();
     if (entry != nullptr) return failed_counter(*entry);
     return parallel_run_active.load(std::memory_order_acquire) ? 0 : test_t_count_fail_local;
 }

@@ -22,7 +22,7 @@ thread_local bool has_context = false;
 }  // namespace
 
 const std::string &attach_context(const std::string &message, std::string &storage) {
-    const Entry *entry = running_entry;
+    const Entry *entry = checked_entry();
     const bool row = entry != nullptr && entry->rows != nullptr;
     const std::string subcase = subcase_path();
     if (!row && !has_context && subcase.empty()) return message;
@@ -64,7 +64,7 @@ void test_t_context(const char *format, ...) {
 
 void test_t_skip_test(const char *reason, const char *file, int line, const char *func) {
     using namespace test_t;
-    Entry *entry = running_entry;
+    Entry *entry = checked_entry();
     const char *why = reason != nullptr ? reason : "";
     if (entry != nullptr) {
         entry->skip_test = true;

@@ -10,7 +10,8 @@ namespace test_t {
 // Counts one check and returns `passed`. During a parallel run it counts
 // into the running test's entry (the runner keeps the entry in a
 // thread-local, so a check in a helper function counts for the test that
-// called it); a thread that runs no
+// called it, and a thread the body started counts for the test while it
+// runs: checked_entry); a thread that counts for no
 // test has nothing to count for, which is said once per thread on
 // standard error, naming `file` and `line` when known. Otherwise it counts
 // into count_pass_local/count_fail_local.

@@ -19,7 +19,7 @@ __thread int test_t_form_depth __attribute__((tls_model("initial-exec"))) = 0;
 namespace test_t {
 
 void keep_failure(const std::string &message) {
-    Entry *entry = running_entry;
+    Entry *entry = checked_entry();
     if (keep_failures && entry != nullptr) entry->failures.push_back(message);
 }
 
@@ -161,9 +161,9 @@ void test_t_print_report(const char *format, ...) {
 // The coloured banner is derived from the plain one.
 void test_t_skip(const char *plain_banner, const char *, const char *file, int line,
                  const char *func) {
-    if (test_t::running_entry != nullptr) test_t::running_entry->skipped = true;
-    test_t::emit_skipped(
-        test_t::Skipped{plain_banner, file, line, func, test_t::running_entry});
+    test_t::Entry *entry = test_t::checked_entry();
+    if (entry != nullptr) entry->skipped = true;
+    test_t::emit_skipped(test_t::Skipped{plain_banner, file, line, func, entry});
 }
 
 bool test_t_check_true(bool expected, bool flag, const char *text, const char *file, int line,

@@ -117,7 +117,7 @@ void test_t_append_typed(void (*func)(void), const char *name, const char *types
 }
 
 size_t test_t_case_row(void) {
-    const test_t::Entry *entry = test_t::running_entry;
+    const test_t::Entry *entry = test_t::checked_entry();
     return entry != nullptr ? entry->row : 0;
 }
 
@@ -151,7 +151,7 @@ bool test_t_fixture_set_up(const char *fixture, void *self) {
     if (part == nullptr || part->set_up == nullptr) return true;
     const uint64_t before = test_t::failed_checks_of_running_test();
     const bool finished = test_t::call_stoppable(part->set_up, self);
-    const test_t::Entry *entry = test_t::running_entry;
+    const test_t::Entry *entry = test_t::checked_entry();
     return finished && test_t::failed_checks_of_running_test() == before &&
            !(entry != nullptr && entry->skip_test);
 }

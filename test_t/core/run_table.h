@@ -62,6 +62,10 @@ struct alignas(64) Entry {
     // the body returned.
     Ending ending = Ending::returned;
     std::string error;
+    // Which run of the test is under way, 0 when none: the threads the
+    // body starts count for the test while this is the run they saw
+    // start (read and written atomically, by those threads too).
+    uint64_t run_serial = 0;
 
     // The strongest skip the test made.
     SkipKind skip_kind() const {
@@ -114,6 +118,15 @@ size_t position_of(const test_t_func_node *node);
 // The test that the calling thread is running, or null. Set by the runner
 // around each body; the checks count into it during a parallel run.
 extern thread_local Entry *running_entry;
+// The test the calling thread's checks count for: the one it runs, or,
+// for a thread that a test's body started (directly or through other
+// such threads), that test while the run that started the thread goes
+// on; null otherwise.
+Entry *checked_entry();
+// Marks the start and the end of a run of `entry` on the calling thread,
+// which the threads the body starts inherit (started_threads.cpp).
+void begin_entry_run(Entry &entry);
+void end_entry_run(Entry &entry);
 // The running entry when `label` is its label, else null: the report
 // functions that take a label keep working for labels of their own.
 Entry *running_entry_for(const char *label);

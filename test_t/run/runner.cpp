@@ -101,12 +101,14 @@ void reset_for_run(Entry &entry) {
 void run_entry_sequentially(Entry &entry) {
     Entry *const outer = running_entry;
     running_entry = &entry;
+    begin_entry_run(entry);
     reset_for_run(entry);
     struct timespec start;
     test_t_begin_execute_func(entry.node->label, &start);
     run_body(entry.node->func);
     clear_context();
     test_t_end_execute_func(entry.node->label, start);
+    end_entry_run(entry);
     running_entry = outer;
 }
 

@@ -531,6 +531,7 @@ void thread_exited_in_body() {
     const uint64_t passed = passed_counter(*entry);
     const uint64_t failed = failed_counter(*entry);
     book_verdict(entry, label, slot, passed, failed, entry->started, end);
+    end_entry_run(*entry);
     running_entry = nullptr;
     if (parallel) {
         publish_worker_output();

@@ -25,10 +25,12 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Every global the archive defines: prefixed, C++, or the value library's.
+# Every global the archive defines: prefixed, C++, the value library's, or
+# pthread_create, which the framework interposes so that the threads a
+# test starts count their checks for it.
 unprefixed=$("$nm" -g --defined-only "$archive" | awk '
     /:$/ { value = ($1 ~ /^(tools_t|permutation_t|set_theoric_t)\./); next }
-    NF == 3 && $3 !~ /^(test_t_|TEST_T_|_Z|DW\.ref\.)/ { print (value ? "value " : "framework ") $3 }')
+    NF == 3 && $3 !~ /^(test_t_|TEST_T_|_Z|DW\.ref\.|pthread_create$)/ { print (value ? "value " : "framework ") $3 }')
 framework_names=$(sed -n 's/^framework //p' <<<"$unprefixed")
 [ -z "$framework_names" ] || fail "the library defines short names: $framework_names"
 
@@ -39,7 +41,7 @@ mkdir "$shared"
 "$cxx" -shared -o "$shared/libtest_t.so" -Wl,--whole-archive "$archive" -Wl,--no-whole-archive \
     "-Wl,--version-script=$source_dir/cmake/test_t.map" -pthread
 exported=$("$nm" -D --defined-only "$shared/libtest_t.so" | awk 'NF == 3 { print $3 }' |
-    grep -vE '^(test_t_|TEST_T_|_init$|_fini$)' || true)
+    grep -vE '^(test_t_|TEST_T_|_init$|_fini$|pthread_create$)' || true)
 value_names=$(sed -n 's/^value //p' <<<"$unprefixed" | sort -u)
 extra=$(comm -23 <(sort -u <<<"$exported") <(echo "$value_names"))
 [ -z "$extra" ] || fail "the shared library exports short names: $extra"

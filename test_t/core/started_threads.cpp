@@ -1,0 +1,83 @@
+// Threads that a test's body starts count their checks for that test.
+// pthread_create (which std::thread calls too) is interposed: a thread
+// started while the calling thread's checks count for a test records that
+// test and the run under way, and its checks count for the test while that
+// run goes on. A thread started outside any test, or a check made after the
+// run has ended (a pool thread kept for later), counts for no test.
+#include <dlfcn.h>
+#include <errno.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "core/run_table.h"
+#include "test_t_export.h"
+
+namespace test_t {
+namespace {
+
+struct StartedRun {
+    Entry *entry;
+    uint64_t serial;
+};
+thread_local StartedRun started_run{nullptr, 0};
+std::atomic<uint64_t> last_serial{0};
+
+uint64_t serial_of(const Entry &entry) { return __atomic_load_n(&entry.run_serial, __ATOMIC_ACQUIRE); }
+
+struct Start {
+    void *(*routine)(void *);
+    void *argument;
+    StartedRun run;
+};
+
+void *start_thread(void *raw) {
+    Start *start = static_cast<Start *>(raw);
+    void *(*routine)(void *) = start->routine;
+    void *argument = start->argument;
+    started_run = start->run;
+    free(start);
+    return routine(argument);
+}
+
+using Create = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
+
+Create system_create() {
+    static const Create create = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    return create;
+}
+
+}  // namespace
+
+Entry *checked_entry() {
+    Entry *entry = running_entry;
+    if (entry != nullptr) return entry;
+    const StartedRun run = started_run;
+    if (run.entry == nullptr || serial_of(*run.entry) != run.serial) return nullptr;
+    return run.entry;
+}
+
+void begin_entry_run(Entry &entry) {
+    __atomic_store_n(&entry.run_serial, last_serial.fetch_add(1, std::memory_order_relaxed) + 1,
+                     __ATOMIC_RELEASE);
+}
+
+void end_entry_run(Entry &entry) { __atomic_store_n(&entry.run_serial, 0, __ATOMIC_RELEASE); }
+
+}  // namespace test_t
+
+extern "C" TEST_T_API int pthread_create(pthread_t *thread, const pthread_attr_t *attributes,
+                                         void *(*routine)(void *), void *argument) {
+    using namespace test_t;
+    const Create create = system_create();
+    if (create == nullptr) return EAGAIN;
+    Entry *entry = checked_entry();
+    if (entry == nullptr) return create(thread, attributes, routine, argument);
+    Start *start = static_cast<Start *>(malloc(sizeof(Start)));
+    if (start == nullptr) return EAGAIN;
+    *start = Start{routine, argument, StartedRun{entry, serial_of(*entry)}};
+    const int status = create(thread, attributes, start_thread, start);
+    if (status != 0) free(start);
+    return status;
+}
