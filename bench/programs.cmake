@@ -89,3 +89,12 @@ if(CRITERION_LIBRARY AND CRITERION_INCLUDE_DIR)
   target_link_libraries(bench_criterion_empty PRIVATE ${CRITERION_LIBRARY})
   add_custom_target(bench_criterion DEPENDS bench_criterion_empty)
 endif()
+
+# 10^5 and 10^6 empty tests, for the registry, the run and the exit at
+# scale (bench/scale.py).
+foreach(count 100000 1000000)
+  add_executable(bench_scale_${count} EXCLUDE_FROM_ALL scale.cpp)
+  target_compile_definitions(bench_scale_${count} PRIVATE SCALE_TESTS=${count})
+  target_link_libraries(bench_scale_${count} PRIVATE test_t)
+  add_dependencies(bench_programs bench_scale_${count})
+endforeach()

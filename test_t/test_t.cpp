@@ -27,6 +27,12 @@ struct ListPage {
     size_t used;  // bytes given out, this header included
 };
 ListPage *list_pages = nullptr;
+// The page that held the last address looked up: the nodes and labels of
+// a list walked in order lie in the same page, one page after another.
+const ListPage *last_found = nullptr;
+// The nodes and labels of the run list that came from the heap, when its
+// pages could not be had.
+size_t run_list_heap_parts = 0;
 
 char *copy_text(const char *text, size_t size) {
     char *copy = static_cast<char *>(test_t::run_list_memory(size + 1));
@@ -55,6 +61,7 @@ char *label_at(const char *label, uint64_t position) {
 }
 
 void release_run_list_pages() {
+    last_found = nullptr;
     while (list_pages != nullptr) {
         ListPage *next = list_pages->next;
         test_t::unwatch_pages(list_pages, list_pages->size);
@@ -93,9 +100,16 @@ void *run_list_memory(size_t size) {
 
 bool in_run_list_pages(const void *memory) {
     const char *at = static_cast<const char *>(memory);
-    for (const ListPage *p = list_pages; p != nullptr; p = p->next) {
+    const auto holds = [at](const ListPage *p) {
         const char *begin = reinterpret_cast<const char *>(p);
-        if (at >= begin && at < begin + p->size) return true;
+        return at >= begin && at < begin + p->size;
+    };
+    if (last_found != nullptr && holds(last_found)) return true;
+    for (const ListPage *p = list_pages; p != nullptr; p = p->next) {
+        if (holds(p)) {
+            last_found = p;
+            return true;
+        }
     }
     return false;
 }
@@ -111,9 +125,15 @@ bool keep_run_list_out_of_children() {
 void test_t_append_func(void (*func)(void), const char *label) {
     static test_t_func_node *f_static = nullptr;
     test_t_func_node *node = static_cast<test_t_func_node *>(test_t::run_list_memory(sizeof(test_t_func_node)));
-    if (node == nullptr) node = static_cast<test_t_func_node *>(malloc(sizeof(test_t_func_node)));
+    if (node == nullptr) {
+        node = static_cast<test_t_func_node *>(malloc(sizeof(test_t_func_node)));
+        ++run_list_heap_parts;
+    }
     node->label = label_at(label, test_t_count_tests);
-    if (node->label == nullptr) node->label = strdup(label);
+    if (node->label == nullptr) {
+        node->label = strdup(label);
+        ++run_list_heap_parts;
+    }
     node->func = func;
     node->next = nullptr;
     if (test_t_f_beging == nullptr) {
@@ -144,6 +164,9 @@ int64_t test_t_extract_num__f(const char *text) {
 
 void test_t_clear_all_func(test_t_func_node **head) {
     if (head == nullptr) return;
+    // The run list's pages hold all of it, unless some of it had to come
+    // from the heap: they go at exit, as a whole.
+    if (*head == test_t_f_beging && run_list_heap_parts == 0) return;
     test_t_func_node *node = *head;
     while (node != nullptr) {
         test_t_func_node *next = node->next;
