@@ -106,30 +106,22 @@ def main():
                                               bool(t[2])) for n, t in enumerate(TESTS))),
                     repr(sorted(cases.items())))
 
-    # A check on a thread that a body started has no test to count for
-    # under -p: said once per thread on standard error; -e fails the run.
-    status, out, err, _ = run([], foreign)
-    check.true("foreign check, sequential: counts for the test",
-               "===== FAIL 2 tests failed from %s" % m.label("starts_a_checking_thread", 0) in out)
-    check.equal("foreign check, sequential: standard error", "", err)
-    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fixtures",
-                          "multi_file", "foreign_check.cpp")
-    line = next(n for n, text in enumerate(open(source), 1) if "EXPECT_TRUE(0)" in text)
-    said = ("test_t: the check at tests/fixtures/multi_file/foreign_check.cpp:%d ran on a "
-            "thread that runs no test; it counts for none\n" % line)
-    # Under -o the thread's report lines also meet the identity lookup, which
-    # knows no slot for it and says so once.
+    # A check on a thread that a body started counts for that test, in a
+    # sequential run as under -p: the test fails, and nothing is said on
+    # standard error but, under -o, the identity lookup of the thread's
+    # report lines, which knows no slot for it.
     lookup = re.compile(r"test_t/test_t\.cpp:\d+:id_of_thread_executed\(\): "
                         r"something wrong on id_of_thread_executed\n")
-    for args in (["-p", "2", "-e"], ["-p", "2", "-o", "-e"]):
+    failed = "===== FAIL 2 tests failed from %s" % m.label("starts_a_checking_thread", 0)
+    for args in ([], ["-p", "2", "-e"], ["-p", "2", "-o", "-e"]):
+        what = "foreign check %r" % args
         status, out, err, _ = run(args, foreign)
-        rest = err.replace(said, "", 1)
-        check.true("foreign check %r: said once on standard error: %r" % (args, err),
-                   said in err and said not in rest)
-        check.true("foreign check %r: nothing else on standard error: %r" % (args, rest),
-                   rest == "" or ("-o" in args and lookup.fullmatch(rest) is not None))
-        check.true("foreign check %r: both tests pass" % args, "===== PASS 2 tests\n" in out)
-        check.equal("foreign check %r: exit status" % args, 1, status)
+        check.true("%s: counts for the test" % what, failed in out)
+        check.true("%s: one test passes, one fails" % what,
+                   "===== PASS 1 tests\n" in out and "===== FAIL 1 tests, listed below:\n" in out)
+        check.true("%s: standard error: %r" % (what, err),
+                   err == "" or ("-o" in args and lookup.fullmatch(err) is not None))
+        check.equal("%s: exit status" % what, 1 if "-e" in args else 0, status)
     check.finish()
 
 
