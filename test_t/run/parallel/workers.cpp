@@ -198,6 +198,9 @@ void *test_t_run_parallel_tests(void *slot_number) {
         slot);
     if (own_output) test_t::close_worker_output();
     test_t::survive::disarm_thread();
+    // A thread started after this one has ended may be given its id: that
+    // thread is not this worker, and its lines do not go to this slot.
+    test_t::slot_recorded[slot].store(false, std::memory_order_release);
     return nullptr;
 }
 

@@ -3,7 +3,10 @@ JUnit's failures and the exit status are the sequential run's under -p,
 -p -o and --isolate; a check that a pool thread makes after the test that
 started it has ended counts for no test.
 
-check_started_threads.py <program>
+check_started_threads.py <program> [--thread-sanitizer]
+
+Under the thread sanitizer a child forked by a multi-threaded parent may
+start no thread (the sanitizer ends it), so -p --isolate is left out there.
 """
 import os
 import subprocess
@@ -33,9 +36,12 @@ def run(program, argv, work):
 
 def main():
     program = os.path.abspath(sys.argv[1])
+    modes = MODES
+    if "--thread-sanitizer" in sys.argv[2:]:
+        modes = [mode for mode in MODES if not ("-p" in mode and "--isolate" in mode)]
     problems = []
     with tempfile.TemporaryDirectory() as work:
-        for mode in MODES:
+        for mode in modes:
             what = " ".join(mode) or "sequential"
             result, failures = run(program, mode + ["--filter=" + THREAD_TESTS], work)
             if result.returncode != 1:
@@ -61,6 +67,19 @@ def main():
         if "ran on a thread that runs no test" not in result.stderr:
             problems.append("pool: the late check was not said to count for no test: %r"
                             % result.stderr)
+        # The thread that reuse_prints starts may get the id of the worker
+        # that ran reuse_short, which has ended: its line still goes to
+        # standard output, before the merged logs.
+        printed = "printed by a thread the test started\n"
+        for attempt in range(12):
+            result, failures = run(program, ["-p", "2", "-o", "--filter=reuse_*"], work)
+            out = result.stdout
+            logs = out.find("========== Running tests on thread[")
+            at = out.find(printed)
+            if at < 0 or logs < 0 or at > logs or out.count(printed) != 1:
+                problems.append("reuse, run %d: the started thread's line is not on standard "
+                                "output before the logs:\n%s" % (attempt, out))
+                break
     for problem in problems:
         print("FAIL:", problem)
     if problems:
