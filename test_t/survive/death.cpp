@@ -87,34 +87,31 @@ extern "C" void test_t_death_child_end(void) {
     _exit(0);
 }
 
-extern "C" bool test_t_death_check(int pid, int kind, int expected, const char *statement,
-                                   const char *file, int line, const char *func) {
-    std::string message = std::string(file) + ":" + std::to_string(line) + ":" + func +
-                          "(): Failure\nStatement: " + statement + "\n";
-    if (pid <= 0) {
-        message += "Expected: " + expected_text(kind, expected) +
-                   "\nActual: no child process could be started (" + strerror(fork_error) + ")\n\n";
-        return test_t::report_check(false, file, line, func, message);
-    }
+namespace test_t {
+namespace survive {
+
+DeathEnd wait_death_child(int pid) {
+    DeathEnd end;
     double limit = 10;
-    if (test_t::survive::timeout_seconds > 0 && test_t::survive::timeout_seconds < limit) {
-        limit = test_t::survive::timeout_seconds;
+    if (timeout_seconds > 0 && timeout_seconds < limit) {
+        limit = timeout_seconds;
         // The test has that time in all: the form reports first.
         limit *= 0.9;
     }
-    const int64_t deadline = test_t::survive::clock_ms() + static_cast<int64_t>(limit * 1000 + 0.5);
-    std::string err;
-    int status = 0;
-    bool reaped = false, timed_out = false;
+    end.limit = limit;
+    const int64_t deadline = clock_ms() + static_cast<int64_t>(limit * 1000 + 0.5);
+    std::string &err = end.err;
+    int &status = end.status;
+    bool reaped = false;
     const int fd = child_stderr;
     child_stderr = -1;
     bool open_fd = fd >= 0;
     if (open_fd) fcntl(fd, F_SETFL, O_NONBLOCK);
     while (!reaped) {
-        int64_t left = deadline - test_t::survive::clock_ms();
+        int64_t left = deadline - clock_ms();
         if (left <= 0) {
             kill(pid, SIGKILL);
-            timed_out = true;
+            end.timed_out = true;
             while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
             reaped = true;
@@ -140,8 +137,28 @@ extern "C" bool test_t_death_check(int pid, int kind, int expected, const char *
         }
         if (waitpid(pid, &status, open_fd ? WNOHANG : WNOHANG) == pid) reaped = true;
     }
-    test_t::survive::forget_child(pid);
+    forget_child(pid);
     if (fd >= 0) close(fd);
+    return end;
+}
+
+}  // namespace survive
+}  // namespace test_t
+
+extern "C" bool test_t_death_check(int pid, int kind, int expected, const char *statement,
+                                   const char *file, int line, const char *func) {
+    std::string message = std::string(file) + ":" + std::to_string(line) + ":" + func +
+                          "(): Failure\nStatement: " + statement + "\n";
+    if (pid <= 0) {
+        message += "Expected: " + expected_text(kind, expected) +
+                   "\nActual: no child process could be started (" + strerror(fork_error) + ")\n\n";
+        return test_t::report_check(false, file, line, func, message);
+    }
+    const test_t::survive::DeathEnd end = test_t::survive::wait_death_child(pid);
+    const bool timed_out = end.timed_out;
+    const double limit = end.limit;
+    const int status = end.status;
+    const std::string &err = end.err;
     bool passed = false;
     std::string actual;
     if (timed_out) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace test_t {
 struct Entry;
@@ -72,6 +73,18 @@ void child_exiting(int status);
 // pthread_exit in an isolated child's body: the test fails, saying so,
 // and the child ends with its result sent. Elsewhere it returns.
 void child_thread_exited();
+
+// How the child of a death form (test_t_death_fork on this thread) ended:
+// waited for within 10 s (or the --timeout when smaller, `limit`), then
+// killed (`timed_out`); `status` as waitpid gives it, `err` the first
+// 64 KiB of its standard error.
+struct DeathEnd {
+    bool timed_out = false;
+    double limit = 0;
+    int status = 0;
+    std::string err;
+};
+DeathEnd wait_death_child(int pid);
 
 // Milliseconds of the monotonic clock, for the children's deadlines.
 int64_t clock_ms();
