@@ -33,13 +33,12 @@ constexpr char threw = 'T';
 std::string death_lines(const std::string &text) {
     std::string lines;
     size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
+    for (;;) {
+        const size_t end = text.find('\n', start);
         lines += "[  DEATH   ] " + text.substr(start, end - start) + "\n";
+        if (end == std::string::npos) return lines;
         start = end + 1;
     }
-    return lines;
 }
 
 std::string exit_summary(int status) {

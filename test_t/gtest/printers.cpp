@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ostream>
+#include <sstream>
+#include <string>
 
+#include "gtest/gtest-message.h"
 #include "gtest/gtest-printers.h"
 
 namespace testing {
@@ -103,5 +106,32 @@ void PrintBytesTo(const unsigned char *bytes, size_t size, std::ostream *os) {
     *os << ">";
 }
 
+template <class T>
+std::string streamed(const T &value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+std::string PrintedText(long long value) { return std::to_string(value); }
+std::string PrintedText(unsigned long long value) { return std::to_string(value); }
+std::string PrintedText(long double value) { return streamed(value); }
+std::string PrintedText(double value) { return streamed(value); }
+std::string PrintedText(float value) { return streamed(value); }
+std::string PrintedText(const std::string &value) {
+    std::ostringstream out;
+    PrintStringTo(value.data(), value.size(), &out);
+    return out.str();
+}
+
 }  // namespace internal
+
+Message::Message() : stream_(new std::ostringstream) {}
+Message::Message(const Message &other) : stream_(new std::ostringstream) {
+    *stream_ << other.GetString();
+}
+Message::Message(const char *text) : Message() { *stream_ << text; }
+Message::Message(const std::string &text) : Message() { *stream_ << text; }
+Message::~Message() { delete stream_; }
+std::string Message::GetString() const { return static_cast<std::ostringstream *>(stream_)->str(); }
+
 }  // namespace testing

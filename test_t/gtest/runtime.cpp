@@ -250,7 +250,7 @@ void NotePass() { test_t_gtest_pass(); }
 
 void ReportFailure(TestPartResult::Type type, const char *file, int line,
                    const std::string &message, const std::string &user) {
-    if (type == TestPartResult::kSuccess) {
+    if (type == TestPartResult::kSuccess && running.capture == nullptr) {
         test_t_gtest_pass();
         return;
     }
@@ -292,28 +292,36 @@ FailureCapture::~FailureCapture() {
     if (running.capture == this) running.capture = outer_;
 }
 
+namespace {
+const char *type_text(TestPartResult::Type type) {
+    switch (type) {
+        case TestPartResult::kSuccess: return "Success";
+        case TestPartResult::kNonFatalFailure: return "Non-fatal failure";
+        case TestPartResult::kFatalFailure: return "Fatal failure";
+        case TestPartResult::kSkip: return "Skipped";
+    }
+    return "";
+}
+}  // namespace
+
 void FailureCapture::Check(TestPartResult::Type type, const std::string &substr, const char *file,
                            int line) {
     running.capture = outer_;
-    const char *kind = type == TestPartResult::kFatalFailure ? "fatal failure" : "non-fatal failure";
-    std::string problem;
-    if (results_.size() != 1) {
-        problem = "Expected: 1 " + std::string(kind) + "\n  Actual: " +
-                  std::to_string(results_.size()) + " failures";
-    } else if (results_[0].type() != type) {
-        problem = "Expected: 1 " + std::string(kind) + "\n  Actual: 1 " +
-                  (type == TestPartResult::kFatalFailure ? "non-fatal failure" : "fatal failure");
-    } else if (std::string(results_[0].message()).find(substr) == std::string::npos) {
-        problem = "Expected: 1 " + std::string(kind) + " containing \"" + substr +
-                  "\"\n  Actual: 1 " + kind;
-    }
-    if (problem.empty()) {
+    const bool one = results_.size() == 1 && results_[0].type() == type &&
+                     std::string(results_[0].message()).find(substr) != std::string::npos;
+    if (one) {
         test_t_gtest_pass();
         return;
     }
+    std::string problem = std::string("Expected: 1 ") +
+                          (type == TestPartResult::kFatalFailure ? "fatal failure" : "non-fatal failure");
+    // The text is named once the count and the kind are right.
+    if (results_.size() == 1 && results_[0].type() == type)
+        problem += " containing \"" + substr + "\"";
+    problem += "\n  Actual:";
     for (const TestPartResult &result : results_)
-        problem += std::string("\n") + location_of(result.file_name(), result.line_number()) +
-                   ": " + result.message();
+        problem += "\n" + location_of(result.file_name(), result.line_number()) + ": " +
+                   type_text(result.type()) + ":\n" + result.message() + "\n";
     ReportFailure(TestPartResult::kNonFatalFailure, file, line, problem, "");
 }
 

@@ -34,38 +34,42 @@ namespace testing {
 
 class Message {
 public:
-    Message() = default;
-    Message(const Message &other) { stream_ << other.GetString(); }
-    explicit Message(const char *text) { stream_ << text; }
-    explicit Message(const std::string &text) { stream_ << text; }
+    // The stream is made out of line: an assertion's failure branch,
+    // written at every form, then costs a call rather than a stream.
+    Message();
+    Message(const Message &other);
+    explicit Message(const char *text);
+    explicit Message(const std::string &text);
+    ~Message();
+    Message &operator=(const Message &) = delete;
 
     template <class T>
     Message &operator<<(const T &value) {
-        test_t_gtest_stream::put(stream_, value);
+        test_t_gtest_stream::put(*stream_, value);
         return *this;
     }
-    // An array of char streams as text, not as a pointer.
     Message &operator<<(const char *text) {
-        test_t_gtest_stream::put(stream_, text);
+        test_t_gtest_stream::put(*stream_, text);
         return *this;
     }
     Message &operator<<(char *text) { return *this << static_cast<const char *>(text); }
-    Message &operator<<(bool value) {
-        stream_ << (value ? "true" : "false");
+    Message &operator<<(const std::string &text) {
+        *stream_ << text;
         return *this;
     }
+    Message &operator<<(bool value) { return *this << (value ? "true" : "false"); }
     Message &operator<<(std::ostream &(*manipulator)(std::ostream &)) {
-        stream_ << manipulator;
+        *stream_ << manipulator;
         return *this;
     }
     Message &operator<<(std::ios_base &(*manipulator)(std::ios_base &)) {
-        stream_ << manipulator;
+        *stream_ << manipulator;
         return *this;
     }
-    std::string GetString() const { return stream_.str(); }
+    std::string GetString() const;
 
 private:
-    std::ostringstream stream_;
+    std::ostream *stream_;
 };
 
 inline std::ostream &operator<<(std::ostream &os, const Message &message) {

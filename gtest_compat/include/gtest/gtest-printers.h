@@ -29,6 +29,13 @@ void PrintCharTo(long code, bool wide, std::ostream *os);
 void PrintStringTo(const char *text, size_t size, std::ostream *os);
 void PrintWideStringTo(const wchar_t *text, size_t size, std::ostream *os);
 void PrintBytesTo(const unsigned char *bytes, size_t size, std::ostream *os);
+// The common kinds print out of line.
+std::string PrintedText(long long value);
+std::string PrintedText(unsigned long long value);
+std::string PrintedText(long double value);
+std::string PrintedText(double value);
+std::string PrintedText(float value);
+std::string PrintedText(const std::string &value);
 template <class T>
 void UniversalPrint(const T &value, std::ostream *os);
 }  // namespace internal
@@ -182,6 +189,16 @@ struct UniversalPrinter {
 // the string it points to.
 template <class T, class Other>
 std::string FormatForComparisonFailureMessage(const T &value, const Other &) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        return PrintedText(value);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return PrintedText(value);
+    } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool> && !is_char_v<T>) {
+        if constexpr (std::is_signed_v<T>)
+            return PrintedText(static_cast<long long>(value));
+        else
+            return PrintedText(static_cast<unsigned long long>(value));
+    }
     std::ostringstream out;
     if constexpr ((std::is_same_v<T, const char *> || std::is_same_v<T, char *>) &&
                   std::is_same_v<Other, std::string>) {

@@ -28,7 +28,6 @@ public:
 private:
     std::vector<TestPartResult> results_;
     FailureCapture *outer_;
-    bool checked_ = false;
 };
 
 }  // namespace internal

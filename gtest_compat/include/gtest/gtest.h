@@ -7,17 +7,30 @@
 #define TEST_T_GTEST_GTEST_H
 #pragma GCC system_header
 
+// The standard headers that suites written for GoogleTest find through
+// gtest/gtest.h without including them.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
+#include <iomanip>
+#include <iostream>
 #include <limits>
-#include <typeinfo>
+#include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -108,12 +121,27 @@ AssertionResult OpFailure(const char *expr1, const char *expr2, const char *op,
 std::string BooleanFailureText(const char *expression, const char *actual, const char *expected,
                                const char *explanation);
 
+// The failing halves of the comparisons stay out of the tests' own code.
+template <class T1, class T2>
+__attribute__((noinline, cold)) AssertionResult EqFailureOf(const char *lhs_expression,
+                                                            const char *rhs_expression,
+                                                            const T1 &lhs, const T2 &rhs) {
+    return EqFailure(lhs_expression, rhs_expression, FormatForComparisonFailureMessage(lhs, rhs),
+                     FormatForComparisonFailureMessage(rhs, lhs), false);
+}
+template <class T1, class T2>
+__attribute__((noinline, cold)) AssertionResult OpFailureOf(const char *expr1, const char *expr2,
+                                                            const char *op, const T1 &val1,
+                                                            const T2 &val2) {
+    return OpFailure(expr1, expr2, op, FormatForComparisonFailureMessage(val1, val2),
+                     FormatForComparisonFailureMessage(val2, val1));
+}
+
 template <class T1, class T2>
 AssertionResult CmpHelperEQ(const char *lhs_expression, const char *rhs_expression,
                             const T1 &lhs, const T2 &rhs) {
     if (lhs == rhs) return AssertionSuccess();
-    return EqFailure(lhs_expression, rhs_expression, FormatForComparisonFailureMessage(lhs, rhs),
-                     FormatForComparisonFailureMessage(rhs, lhs), false);
+    return EqFailureOf(lhs_expression, rhs_expression, lhs, rhs);
 }
 
 #define TEST_T_GTEST_CMP_HELPER_(name, op)                                                  \
@@ -121,8 +149,7 @@ AssertionResult CmpHelperEQ(const char *lhs_expression, const char *rhs_expressi
     AssertionResult CmpHelper##name(const char *expr1, const char *expr2, const T1 &val1, \
                                     const T2 &val2) {                                      \
         if (val1 op val2) return AssertionSuccess();                                       \
-        return OpFailure(expr1, expr2, #op, FormatForComparisonFailureMessage(val1, val2), \
-                         FormatForComparisonFailureMessage(val2, val1));                   \
+        return OpFailureOf(expr1, expr2, #op, val1, val2);                                 \
     }
 TEST_T_GTEST_CMP_HELPER_(NE, !=)
 TEST_T_GTEST_CMP_HELPER_(LE, <=)
@@ -171,6 +198,8 @@ std::string DescribeCurrentException(const char *otherwise);
 class ScopedTraceEntry {
 public:
     ScopedTraceEntry(const char *file, int line, const std::string &message);
+    ScopedTraceEntry(const char *file, int line, const Message &message)
+        : ScopedTraceEntry(file, line, message.GetString()) {}
     ~ScopedTraceEntry();
     ScopedTraceEntry(const ScopedTraceEntry &) = delete;
     ScopedTraceEntry &operator=(const ScopedTraceEntry &) = delete;
@@ -272,17 +301,27 @@ private:
 };
 
 namespace internal {
+// Derives from the fixture to reach its protected static members.
+template <class Fixture>
+struct SuiteHooks : Fixture {
+    static SetUpTestSuiteFunc set_up() {
+        if (&Fixture::SetUpTestSuite != &Test::SetUpTestSuite) return &Fixture::SetUpTestSuite;
+        if (&Fixture::SetUpTestCase != &Test::SetUpTestCase) return &Fixture::SetUpTestCase;
+        return nullptr;
+    }
+    static TearDownTestSuiteFunc tear_down() {
+        if (&Fixture::TearDownTestSuite != &Test::TearDownTestSuite) return &Fixture::TearDownTestSuite;
+        if (&Fixture::TearDownTestCase != &Test::TearDownTestCase) return &Fixture::TearDownTestCase;
+        return nullptr;
+    }
+};
 template <class Fixture>
 SetUpTestSuiteFunc SuiteSetUp() {
-    if (&Fixture::SetUpTestSuite != &Test::SetUpTestSuite) return &Fixture::SetUpTestSuite;
-    if (&Fixture::SetUpTestCase != &Test::SetUpTestCase) return &Fixture::SetUpTestCase;
-    return nullptr;
+    return SuiteHooks<Fixture>::set_up();
 }
 template <class Fixture>
 TearDownTestSuiteFunc SuiteTearDown() {
-    if (&Fixture::TearDownTestSuite != &Test::TearDownTestSuite) return &Fixture::TearDownTestSuite;
-    if (&Fixture::TearDownTestCase != &Test::TearDownTestCase) return &Fixture::TearDownTestCase;
-    return nullptr;
+    return SuiteHooks<Fixture>::tear_down();
 }
 }  // namespace internal
 
@@ -404,13 +443,13 @@ int RunAllTests();
 // The predicate forms: pred(v1, ...) must be true.
 namespace internal {
 template <class Value>
-void AppendPredArg(std::string &text, const char *const *expressions, size_t &index, size_t count,
+void AppendPredArg(std::string &text, const char *const *expressions, size_t &index,
                    const Value &value) {
     text += "\n";
     text += expressions[index];
     text += " evaluates to ";
     text += PrintToString(value);
-    if (++index != count) text += ",";
+    ++index;
 }
 template <class Pred, class... Values>
 AssertionResult PredHelper(const char *pred_text, std::initializer_list<const char *> texts,
@@ -425,7 +464,7 @@ AssertionResult PredHelper(const char *pred_text, std::initializer_list<const ch
     }
     text += ") evaluates to false, where";
     index = 0;
-    (AppendPredArg(text, expression, index, sizeof...(Values), values), ...);
+    (AppendPredArg(text, expression, index, values), ...);
     return AssertionFailure() << text;
 }
 }  // namespace internal
