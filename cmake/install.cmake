@@ -3,8 +3,11 @@
 #   include/test_t/           the framework's and the value library's headers
 #   lib/libtest_t.{a,so}      the framework with the value library
 #   lib/libtest_t_main.a      a ready main for test files that have none
+#   include/test_t_gtest/     gtest/gtest.h for suites written for GoogleTest
+#   lib/libtest_t_gtest{,_main}.a  GoogleTest's API over test_t, and its main
 #   lib/cmake/test_t/         the CMake package and test_t_discover_tests
-#   lib/pkgconfig/            test_t.pc and test_t_main.pc
+#   lib/pkgconfig/            test_t.pc, test_t_main.pc, test_t_gtest.pc and
+#                             test_t_gtest_main.pc
 
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -57,13 +60,18 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/test_t
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
 
-# The quick start builds run_check_program alone: it builds the ready main
-# too, so that an install right after it finds every file it copies.
+# The quick start builds run_check_program alone: it builds the ready
+# mains too, so that an install right after it finds every file it copies.
 if(TARGET run_check_program)
-  add_dependencies(run_check_program test_t_main)
+  add_dependencies(run_check_program test_t_main test_t_gtest_main)
 endif()
 
-install(TARGETS test_t test_t_main
+# The GoogleTest layer's folder of its own, added only by its targets.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/gtest_compat/include/
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/test_t_gtest
+  FILES_MATCHING PATTERN "*.h")
+
+install(TARGETS test_t test_t_main test_t_gtest test_t_gtest_main
   EXPORT test_tTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -103,7 +111,7 @@ else()
   set(TEST_T_PC_LIBS_PRIVATE "-lstdc++ -lm")
 endif()
 unset(_test_t_type)
-foreach(pc test_t test_t_main)
+foreach(pc test_t test_t_main test_t_gtest test_t_gtest_main)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in
                  ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc

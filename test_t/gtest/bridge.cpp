@@ -1,6 +1,6 @@
 // The framework's side of the GoogleTest layer: counting and reporting
 // for the running test, and what the layer needs to know of the run.
-#include "gtest/bridge.h"
+#include "test_t_gtest_bridge.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -235,7 +235,7 @@ int RunAllTests() {
     const bool listing = FLAGS_gtest_list_tests;
     if (environments != nullptr && !listing)
         for (Environment *env : *environments) env->SetUp();
-    run_all_tests_args(static_cast<int>(args.size()), argv.data());
+    test_t_run_all_tests_args(static_cast<int>(args.size()), argv.data());
     TearDownLeftSuites();
     if (environments != nullptr && !listing)
         for (size_t i = environments->size(); i-- > 0;) (*environments)[i]->TearDown();

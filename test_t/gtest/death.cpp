@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "gtest/bridge.h"
+#include "test_t_gtest_bridge.h"
 #include "gtest/gtest.h"
 #include "test_t_api.h"
 

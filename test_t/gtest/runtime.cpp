@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "gtest/bridge.h"
+#include "test_t_gtest_bridge.h"
 #include "gtest/gtest-param-test.h"
 #include "gtest/gtest-spi.h"
 #include "gtest/gtest.h"
@@ -223,7 +223,7 @@ void AppendTestsToRun() {
         }
         members[index].push_back(&record);
     }
-    first_position = count_tests;
+    first_position = test_t_count_tests;
     for (const auto &group : members) {
         for (Record *record : group) {
             const std::string label = std::string("TEST(") + record->info->test_suite_name() +

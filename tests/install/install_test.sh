@@ -38,12 +38,16 @@ echo "== install into a temporary prefix"
 run "$CMAKE" --install "$build_dir" --prefix "$work/installed"
 mv "$work/installed" "$prefix"
 
-for header in test_t.h test_t_api.h test_t_names.h test_t_export.h generic_forms.h test_t_forms.h values.hpp message.hpp tools_t.h permutation_t.h set_theoric_t.h; do
+for header in test_t_gtest_bridge.h test_t.h test_t_api.h test_t_names.h test_t_export.h generic_forms.h test_t_forms.h values.hpp message.hpp tools_t.h permutation_t.h set_theoric_t.h; do
     [ -f "$prefix/include/test_t/$header" ] || fail "include/test_t/$header not installed"
 done
 [ -f "$prefix/lib/cmake/test_t/test_tConfig.cmake" ] || fail "test_tConfig.cmake not installed"
 [ -f "$prefix/lib/cmake/test_t/test_tConfigVersion.cmake" ] || fail "test_tConfigVersion.cmake not installed"
 [ -f "$prefix/lib/pkgconfig/test_t.pc" ] || fail "test_t.pc not installed"
+for header in gtest/gtest.h gtest/gtest-spi.h gtest/gtest_prod.h gmock/gmock.h; do
+    [ -f "$prefix/include/test_t_gtest/$header" ] || fail "include/test_t_gtest/$header not installed"
+done
+[ ! -e "$prefix/include/test_t/gtest" ] || fail "gtest/ installed among test_t's own headers"
 
 # The busy-wait sleep belongs to the project's own suite; an adopter's
 # program keeps the system's. Nor may the library bring a main.
@@ -63,7 +67,7 @@ fi
 # The public names: what the headers mark TEST_T_API. Every declaration
 # of a function or global in them must carry the mark.
 probe=$work/public_names.c
-printf '#include <test_t/%s>\n' test_t.h permutation_t.h set_theoric_t.h >"$probe"
+printf '#include <test_t/%s>\n' test_t.h permutation_t.h set_theoric_t.h test_t_gtest_bridge.h >"$probe"
 names=$("$CC" -std=c11 -E -DTEST_T_API=TEST_T_PUBLIC_NAME -I"$prefix/include" "$probe" \
     | awk -f "$source_dir/tests/install/public_names.awk")
 unmarked=$(sed -n 's/^unmarked //p' <<<"$names")
@@ -152,5 +156,34 @@ run "$MAKE" -C "$made" -f "$source_dir/examples/Makefile" "CC=$CC" "CXX=$CXX" \
 status=0
 "$made/vector_test" -e -u --filter=expected_failure >"$work/failing.log" 2>&1 || status=$?
 [ "$status" -eq 1 ] || fail "vector_test -e --filter=expected_failure exited with $status, not 1"
+
+echo "== a GoogleTest suite through test_t::gtest_main and test_t_gtest_main"
+suite=$work/gtest_suite
+mkdir "$suite"
+cat >"$suite/suite_test.cc" <<'CXX'
+#include "gtest/gtest.h"
+TEST(Installed, Passes) { EXPECT_EQ(2 + 2, 4); }
+TEST(Installed, Fails) { EXPECT_EQ(2 + 2, 5) << "on purpose"; }
+CXX
+cat >"$suite/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(gtest_suite LANGUAGES CXX)
+find_package(test_t CONFIG REQUIRED)
+add_executable(suite_test suite_test.cc)
+target_link_libraries(suite_test PRIVATE test_t::gtest_main)
+CMAKE
+run "$CMAKE" -S "$suite" -B "$suite/build" "${configure_args[@]}" "-DCMAKE_PREFIX_PATH=$prefix"
+run "$CMAKE" --build "$suite/build"
+run "$CXX" -std=c++17 -Wall -Wextra -o "$suite/pc_test" "$suite/suite_test.cc" \
+    $("$PKG_CONFIG" --cflags --libs test_t_gtest_main)
+for program in "$suite/build/suite_test" "$suite/pc_test"; do
+    status=0
+    "$program" --gtest_filter=Installed.Passes >"$work/gtest.log" 2>&1 || status=$?
+    [ "$status" -eq 0 ] || fail "$program --gtest_filter=Installed.Passes exited with $status: $(cat "$work/gtest.log")"
+    status=0
+    "$program" >"$work/gtest.log" 2>&1 || status=$?
+    [ "$status" -eq 1 ] || fail "$program exited with $status, not 1: $(cat "$work/gtest.log")"
+    grep -q "Which is: 4" "$work/gtest.log" || fail "$program: no GoogleTest failure text: $(cat "$work/gtest.log")"
+done
 
 echo "== all passed"

@@ -1,7 +1,7 @@
-// What the GoogleTest layer (libtest_t_gtest) asks of the framework: the
-// C functions it calls to count, report and find its way in the run.
-#ifndef TEST_T_GTEST_BRIDGE_H
-#define TEST_T_GTEST_BRIDGE_H
+/* What the GoogleTest layer (libtest_t_gtest) asks of the framework: the
+ * C functions it calls to count, report and find its way in the run. */
+#ifndef TEST_T_TEST_T_GTEST_BRIDGE_H
+#define TEST_T_TEST_T_GTEST_BRIDGE_H
 
 #include <stddef.h>
 #include <stdint.h>
