@@ -157,7 +157,7 @@ void UniversalPrint(const T &value, std::ostream *os) {
             *os << static_cast<const void *>(value) << " pointing to ";
             PrintWideStringTo(value, wcslen(value), os);
         } else {
-            *os << static_cast<const volatile void *>(value);
+            *os << const_cast<const void *>(static_cast<const volatile void *>(value));
         }
     } else if constexpr (is_optional<T>::value) {
         if (!value.has_value()) {
