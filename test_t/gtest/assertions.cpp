@@ -37,11 +37,14 @@ AssertionResult OpFailure(const char *expr1, const char *expr2, const char *op,
                               << "), actual: " << value1 << " vs " << value2;
 }
 
-std::string BooleanFailureText(const char *expression, const char *actual, const char *expected,
+const char *BooleanFailureText(const char *expression, const char *actual, const char *expected,
                                const char *explanation) {
-    std::string text = std::string("Value of: ") + expression + "\n  Actual: " + actual;
+    thread_local std::string text;
+    text = std::string("Value of: ") + expression + "\n  Actual: " + actual;
     if (explanation != nullptr && *explanation != '\0') text += std::string(" (") + explanation + ")";
-    return text + "\nExpected: " + expected;
+    text += "\nExpected: ";
+    text += expected;
+    return text.c_str();
 }
 
 namespace {
@@ -197,6 +200,13 @@ std::string DescribeCurrentException(const char *otherwise) {
 }
 
 }  // namespace internal
+
+std::string *AssertionResult::Copy(const std::string &text) { return new std::string(text); }
+void AssertionResult::Release(std::string *text) { delete text; }
+void AssertionResult::Append(const std::string &text) {
+    if (message_ == nullptr) message_ = new std::string;
+    message_->append(text);
+}
 
 AssertionResult FloatLE(const char *expr1, const char *expr2, float val1, float val2) {
     return internal::floating_le<float, uint32_t>(expr1, expr2, val1, val2);

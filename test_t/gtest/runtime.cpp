@@ -280,6 +280,21 @@ void ReportFailure(TestPartResult::Type type, const char *file, int line,
 
 uint64_t FatalFailureCount() { return running.fatal; }
 
+struct AssertHelper::Data {
+    TestPartResult::Type type;
+    const char *file;
+    int line;
+    std::string message;
+};
+
+AssertHelper::AssertHelper(TestPartResult::Type type, const char *file, int line,
+                           const char *message)
+    : data_(new Data{type, file, line, message != nullptr ? message : ""}) {}
+AssertHelper::~AssertHelper() { delete data_; }
+void AssertHelper::operator=(const Message &message) const {
+    ReportFailure(data_->type, data_->file, data_->line, data_->message, message.GetString());
+}
+
 ScopedTraceEntry::ScopedTraceEntry(const char *file, int line, const std::string &message) {
     running.trace.push_back(location_of(file, line) + ": " + message);
 }

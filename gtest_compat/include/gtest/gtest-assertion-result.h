@@ -3,7 +3,6 @@
 #define TEST_T_GTEST_ASSERTION_RESULT_H
 #pragma GCC system_header
 
-#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -15,22 +14,31 @@ class AssertionResult {
 public:
     AssertionResult(const AssertionResult &other)
         : success_(other.success_),
-          message_(other.message_ != nullptr ? new std::string(*other.message_) : nullptr) {}
-    AssertionResult(AssertionResult &&) = default;
+          message_(other.message_ != nullptr ? Copy(*other.message_) : nullptr) {}
+    AssertionResult(AssertionResult &&other) noexcept
+        : success_(other.success_), message_(other.message_) {
+        other.message_ = nullptr;
+    }
     // From anything that converts to bool (but not from another result).
     template <class T, class = std::enable_if_t<!std::is_convertible_v<T, AssertionResult>>>
     explicit AssertionResult(const T &success) : success_(static_cast<bool>(success)) {}
+    // A result with no text (every passing form's) releases nothing.
+    ~AssertionResult() {
+        if (message_ != nullptr) Release(message_);
+    }
 
     AssertionResult &operator=(AssertionResult other) {
         success_ = other.success_;
-        message_.swap(other.message_);
+        std::string *swapped = message_;
+        message_ = other.message_;
+        other.message_ = swapped;
         return *this;
     }
 
     explicit operator bool() const { return success_; }
     AssertionResult operator!() const {
         AssertionResult negated(!success_);
-        if (message_ != nullptr) negated << *message_;
+        if (message_ != nullptr) negated.Append(*message_);
         return negated;
     }
     const char *message() const { return message_ != nullptr ? message_->c_str() : ""; }
@@ -40,23 +48,22 @@ public:
     AssertionResult &operator<<(const T &value) {
         Message text;
         text << value;
-        append(text.GetString());
+        Append(text.GetString());
         return *this;
     }
     AssertionResult &operator<<(std::ostream &(*manipulator)(std::ostream &)) {
         Message text;
         text << manipulator;
-        append(text.GetString());
+        Append(text.GetString());
         return *this;
     }
 
 private:
-    void append(const std::string &text) {
-        if (message_ == nullptr) message_.reset(new std::string);
-        message_->append(text);
-    }
+    static std::string *Copy(const std::string &text);
+    static void Release(std::string *text);
+    void Append(const std::string &text);
     bool success_;
-    std::unique_ptr<std::string> message_;
+    std::string *message_ = nullptr;
 };
 
 inline AssertionResult AssertionSuccess() { return AssertionResult(true); }

@@ -9,7 +9,6 @@
 
 // The standard headers that suites written for GoogleTest find through
 // gtest/gtest.h without including them.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +16,6 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
-#include <iomanip>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -96,20 +94,19 @@ void NotePass();
 void ReportFailure(TestPartResult::Type type, const char *file, int line,
                    const std::string &message, const std::string &user);
 
+// `AssertHelper(...) = Message() << ...`: the `=` reports. Both halves are
+// out of line, so that each form's failing branch is a few calls.
 class AssertHelper {
 public:
-    AssertHelper(TestPartResult::Type type, const char *file, int line, const char *message)
-        : type_(type), file_(file), line_(line), message_(message) {}
-    // The `=` of `AssertHelper(...) = Message() << ...`: reports.
-    void operator=(const Message &message) const {
-        ReportFailure(type_, file_, line_, message_, message.GetString());
-    }
+    AssertHelper(TestPartResult::Type type, const char *file, int line, const char *message);
+    ~AssertHelper();
+    void operator=(const Message &message) const;
+    AssertHelper(const AssertHelper &) = delete;
+    AssertHelper &operator=(const AssertHelper &) = delete;
 
 private:
-    TestPartResult::Type type_;
-    const char *file_;
-    int line_;
-    const char *message_;
+    struct Data;
+    Data *data_;
 };
 
 // The failure texts of the comparison forms.
@@ -118,7 +115,9 @@ AssertionResult EqFailure(const char *lhs_expression, const char *rhs_expression
                           bool ignoring_case);
 AssertionResult OpFailure(const char *expr1, const char *expr2, const char *op,
                           const std::string &value1, const std::string &value2);
-std::string BooleanFailureText(const char *expression, const char *actual, const char *expected,
+// The text of a failed EXPECT_TRUE or EXPECT_FALSE, in a buffer of the
+// calling thread that the form's AssertHelper copies at once.
+const char *BooleanFailureText(const char *expression, const char *actual, const char *expected,
                                const char *explanation);
 
 // The failing halves of the comparisons stay out of the tests' own code.
@@ -499,8 +498,7 @@ AssertionResult PredHelper(const char *pred_text, std::initializer_list<const ch
         ::testing::internal::NotePass();                                                \
     else                                                                                \
         fail(::testing::internal::BooleanFailureText(text, #actual, #expected,          \
-                                                     gtest_ar_.failure_message())       \
-                 .c_str())
+                                                     gtest_ar_.failure_message()))
 
 #define FAIL() GTEST_FAIL()
 #define GTEST_FAIL() GTEST_FATAL_FAILURE_("Failed")
