@@ -520,24 +520,25 @@ AssertionResult PredHelper(const char *pred_text, std::initializer_list<const ch
 #define GTEST_ASSERT_TRUE(condition) ASSERT_TRUE(condition)
 #define GTEST_ASSERT_FALSE(condition) ASSERT_FALSE(condition)
 
-#define EXPECT_PRED_FORMAT1(pred_format, v1) GTEST_ASSERT_(pred_format(#v1, v1), GTEST_NONFATAL_FAILURE_)
-#define EXPECT_PRED_FORMAT2(pred_format, v1, v2) \
-    GTEST_ASSERT_(pred_format(#v1, #v2, v1, v2), GTEST_NONFATAL_FAILURE_)
-#define EXPECT_PRED_FORMAT3(pred_format, v1, v2, v3) \
-    GTEST_ASSERT_(pred_format(#v1, #v2, #v3, v1, v2, v3), GTEST_NONFATAL_FAILURE_)
-#define EXPECT_PRED_FORMAT4(pred_format, v1, v2, v3, v4) \
-    GTEST_ASSERT_(pred_format(#v1, #v2, #v3, #v4, v1, v2, v3, v4), GTEST_NONFATAL_FAILURE_)
-#define EXPECT_PRED_FORMAT5(pred_format, v1, v2, v3, v4, v5) \
-    GTEST_ASSERT_(pred_format(#v1, #v2, #v3, #v4, #v5, v1, v2, v3, v4, v5), GTEST_NONFATAL_FAILURE_)
-#define ASSERT_PRED_FORMAT1(pred_format, v1) GTEST_ASSERT_(pred_format(#v1, v1), GTEST_FATAL_FAILURE_)
-#define ASSERT_PRED_FORMAT2(pred_format, v1, v2) \
-    GTEST_ASSERT_(pred_format(#v1, #v2, v1, v2), GTEST_FATAL_FAILURE_)
-#define ASSERT_PRED_FORMAT3(pred_format, v1, v2, v3) \
-    GTEST_ASSERT_(pred_format(#v1, #v2, #v3, v1, v2, v3), GTEST_FATAL_FAILURE_)
-#define ASSERT_PRED_FORMAT4(pred_format, v1, v2, v3, v4) \
-    GTEST_ASSERT_(pred_format(#v1, #v2, #v3, #v4, v1, v2, v3, v4), GTEST_FATAL_FAILURE_)
-#define ASSERT_PRED_FORMAT5(pred_format, v1, v2, v3, v4, v5) \
-    GTEST_ASSERT_(pred_format(#v1, #v2, #v3, #v4, #v5, v1, v2, v3, v4, v5), GTEST_FATAL_FAILURE_)
+// pred_format(texts..., values...), each value's text made here.
+#define TEST_T_GTEST_PRED_FORMAT1_(fail, f, v1) GTEST_ASSERT_(f(#v1, v1), fail)
+#define TEST_T_GTEST_PRED_FORMAT2_(fail, f, v1, v2) GTEST_ASSERT_(f(#v1, #v2, v1, v2), fail)
+#define TEST_T_GTEST_PRED_FORMAT3_(fail, f, v1, v2, v3) \
+    GTEST_ASSERT_(f(#v1, #v2, #v3, v1, v2, v3), fail)
+#define TEST_T_GTEST_PRED_FORMAT4_(fail, f, v1, v2, v3, v4) \
+    GTEST_ASSERT_(f(#v1, #v2, #v3, #v4, v1, v2, v3, v4), fail)
+#define TEST_T_GTEST_PRED_FORMAT5_(fail, f, v1, v2, v3, v4, v5) \
+    GTEST_ASSERT_(f(#v1, #v2, #v3, #v4, #v5, v1, v2, v3, v4, v5), fail)
+#define EXPECT_PRED_FORMAT1(...) TEST_T_GTEST_PRED_FORMAT1_(GTEST_NONFATAL_FAILURE_, __VA_ARGS__)
+#define EXPECT_PRED_FORMAT2(...) TEST_T_GTEST_PRED_FORMAT2_(GTEST_NONFATAL_FAILURE_, __VA_ARGS__)
+#define EXPECT_PRED_FORMAT3(...) TEST_T_GTEST_PRED_FORMAT3_(GTEST_NONFATAL_FAILURE_, __VA_ARGS__)
+#define EXPECT_PRED_FORMAT4(...) TEST_T_GTEST_PRED_FORMAT4_(GTEST_NONFATAL_FAILURE_, __VA_ARGS__)
+#define EXPECT_PRED_FORMAT5(...) TEST_T_GTEST_PRED_FORMAT5_(GTEST_NONFATAL_FAILURE_, __VA_ARGS__)
+#define ASSERT_PRED_FORMAT1(...) TEST_T_GTEST_PRED_FORMAT1_(GTEST_FATAL_FAILURE_, __VA_ARGS__)
+#define ASSERT_PRED_FORMAT2(...) TEST_T_GTEST_PRED_FORMAT2_(GTEST_FATAL_FAILURE_, __VA_ARGS__)
+#define ASSERT_PRED_FORMAT3(...) TEST_T_GTEST_PRED_FORMAT3_(GTEST_FATAL_FAILURE_, __VA_ARGS__)
+#define ASSERT_PRED_FORMAT4(...) TEST_T_GTEST_PRED_FORMAT4_(GTEST_FATAL_FAILURE_, __VA_ARGS__)
+#define ASSERT_PRED_FORMAT5(...) TEST_T_GTEST_PRED_FORMAT5_(GTEST_FATAL_FAILURE_, __VA_ARGS__)
 
 #define TEST_T_GTEST_PRED_(fail, pred, texts, ...) \
     GTEST_ASSERT_(::testing::internal::PredHelper(#pred, texts, pred, __VA_ARGS__), fail)
