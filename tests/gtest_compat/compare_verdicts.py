@@ -23,16 +23,34 @@ def run(command, cwd):
                           timeout=600)
 
 
-def failure_bodies(case):
-    """The texts of a test case's failures, without their location line."""
+LOCATION = re.compile(r"^(?:.*:-?[0-9]+|unknown file): Failure$", re.M)
+
+
+def normalised(body):
+    # Addresses differ from run to run.
+    return re.sub(r"0x[0-9a-fA-F]+", "0xADDR", body.strip("\n").rstrip())
+
+
+def gtest_failures(case):
+    """GoogleTest's failures of a case: one element each, its text after
+    the location line."""
     bodies = []
     for failure in case.findall("failure"):
         text = (failure.text or failure.get("message") or "").strip("\n")
-        lines = text.split("\n")
-        body = "\n".join(lines[1:]).rstrip()
-        # Addresses differ from run to run.
-        body = re.sub(r"0x[0-9a-fA-F]+", "0xADDR", body)
-        bodies.append(body)
+        bodies.append(normalised("\n".join(text.split("\n")[1:])))
+    return bodies
+
+
+def test_t_failures(case):
+    """test_t's failures of a case: every message in the text of its one
+    element, each after its "<file>:<line>: Failure" line."""
+    bodies = []
+    for failure in case.findall("failure"):
+        text = failure.text or ""
+        starts = list(LOCATION.finditer(text))
+        for i, start in enumerate(starts):
+            end = starts[i + 1].start() if i + 1 < len(starts) else len(text)
+            bodies.append(normalised(text[start.end():end]))
     return bodies
 
 
@@ -50,7 +68,7 @@ def gtest_report(binary, scratch):
             verdicts[name] = "skipped"
         else:
             verdicts[name] = "passed"
-        messages[name] = failure_bodies(case)
+        messages[name] = gtest_failures(case)
     return verdicts, messages
 
 
@@ -61,16 +79,22 @@ def test_t_report(binary, options, scratch):
         sys.stderr.write(result.stdout.decode(errors="replace") + result.stderr.decode(errors="replace"))
         raise SystemExit("test_t build wrote no report")
     verdicts, messages = {}, {}
+    program = os.path.basename(binary)
     for case in ET.parse(path).getroot().iter("testcase"):
-        # test_t's JUnit names end with the test's number.
+        # test_t's JUnit case: the suite of a Suite.Name test in the class
+        # after the program's name, the rest of the name as the case's
+        # name, with the test's number when that name is shared.
         name = re.sub(r"\.[0-9]+$", "", case.get("name"))
+        classname = case.get("classname") or ""
+        if classname.startswith(program + "."):
+            name = classname[len(program) + 1:] + "." + name
         if case.find("failure") is not None or case.find("error") is not None:
             verdicts[name] = "failed"
         elif case.find("skipped") is not None:
             verdicts[name] = "skipped"
         else:
             verdicts[name] = "passed"
-        messages[name] = failure_bodies(case)
+        messages[name] = test_t_failures(case)
     return verdicts, messages, result.returncode
 
 
