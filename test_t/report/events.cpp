@@ -11,7 +11,6 @@ constexpr size_t max_listeners = 8;
 Listener *added[max_listeners] = {};
 size_t added_count = 0;
 Listener *primary = &console;  // the console, or the reporter in its place
-Listener *diverted_to = nullptr;  // an isolated child's sender
 
 template <typename Call>
 void forward(Call call) {
@@ -48,7 +47,7 @@ bool add_listener(Listener *listener) {
 
 void replace_console(Listener *listener) { primary = listener; }
 
-void divert_events(Listener *sender) { diverted_to = sender; }
+Listener *diverted_to = nullptr;
 
 void emit_round_started(uint64_t round, int64_t rounds) {
     const RoundStarted e{round, rounds};

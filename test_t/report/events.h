@@ -144,8 +144,10 @@ const char *ending_word(Ending ending);
 bool add_listener(Listener *listener);
 // In an isolated test's child: every event goes to `sender` (which hands
 // it to the parent) and to no reporter; null gives the events back to the
-// listeners.
-void divert_events(Listener *sender);
+// listeners. (Inline: a forked child runs as little code as it can, each
+// page of it costing a fault.)
+extern Listener *diverted_to;
+inline void divert_events(Listener *sender) { diverted_to = sender; }
 // Puts `listener` in the console's place (a reporter that owns standard
 // output, such as TAP).
 void replace_console(Listener *listener);

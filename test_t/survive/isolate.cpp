@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio_ext.h>
 #include <sys/mman.h>
@@ -23,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -58,10 +60,13 @@ struct Channel {
     int events[2] = {-1, -1};
     int err[2] = {-1, -1};
     int out = -1;
+    // The child's last events, read once it has ended: a child that ends
+    // wakes its parent once, by its end.
+    int result = -1;
     bool out_written = false;  // by the last child: to be emptied
     uint32_t serial = 0;  // of the last test, in each event's head
     ~Channel() {
-        for (int fd : {events[0], events[1], err[0], err[1], out})
+        for (int fd : {events[0], events[1], err[0], err[1], out, result})
             if (fd >= 0) close(fd);
     }
 };
@@ -78,6 +83,8 @@ const char *open_channel() {
     if (channel.out >= 0) return nullptr;
     if (channel.events[0] < 0 && !open_pipe(channel.events)) return "pipe";
     if (channel.err[0] < 0 && !open_pipe(channel.err)) return "pipe";
+    if (channel.result < 0) channel.result = memfd_create("test_t-result", MFD_CLOEXEC);
+    if (channel.result < 0) return "memfd_create";
     channel.out = memfd_create("test_t-output", MFD_CLOEXEC);
     return channel.out >= 0 ? nullptr : "memfd_create";
 }
@@ -99,9 +106,13 @@ struct Head {
 // (so that the parent hands it on where it lies).
 constexpr uint64_t text_size(size_t length) { return 8 + length + 1; }
 
+// In the child at its end: where its last events go in the result file.
+uint64_t *result_at = nullptr;
+
 // The child's side: an event goes out in one writev from the pieces the
 // child holds, which allocates nothing (its every first write to a page
-// of the parent's costs a copy of that page).
+// of the parent's costs a copy of that page); the last ones go to the
+// result file.
 class Frame {
   public:
     Frame(Kind kind, uint64_t mark) {
@@ -127,10 +138,14 @@ class Frame {
         if (count_ > max_pieces) return;
         size_t first = 0;
         while (first < count_) {
-            const ssize_t n = writev(channel.events[1], pieces_ + first,
-                                     static_cast<int>(count_ - first));
+            const int pieces = static_cast<int>(count_ - first);
+            const ssize_t n =
+                result_at != nullptr
+                    ? pwritev(channel.result, pieces_ + first, pieces, static_cast<off_t>(*result_at))
+                    : writev(channel.events[1], pieces_ + first, pieces);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return;
+            if (result_at != nullptr) *result_at += static_cast<uint64_t>(n);
             size_t done = static_cast<size_t>(n);
             while (first < count_ && done >= pieces_[first].iov_len) done -= pieces_[first++].iov_len;
             if (first < count_) {
@@ -164,8 +179,17 @@ uint64_t output_mark() {
 }
 
 // In the child, in the listeners' place. The passing checks of one body
-// with no output between them go as one event with their count.
+// with no output between them go as one event with their count. Threads
+// that a body starts send one at a time.
 struct Sender final : Listener {
+    std::atomic_flag busy = ATOMIC_FLAG_INIT;
+    struct Turn {
+        std::atomic_flag &flag;
+        explicit Turn(std::atomic_flag &f) : flag(f) {
+            while (flag.test_and_set(std::memory_order_acquire)) sched_yield();
+        }
+        ~Turn() { flag.clear(std::memory_order_release); }
+    };
     const char *passed_func = nullptr;
     uint64_t passed_count = 0;
     uint64_t passed_mark = 0;
@@ -184,6 +208,7 @@ struct Sender final : Listener {
         return output_mark();
     }
     void check_passed(const char *func) override {
+        const Turn turn(busy);
         const uint64_t at = output_mark();
         if (passed_count != 0 && at == passed_mark &&
             (func == passed_func || strcmp(func, passed_func) == 0)) {
@@ -196,12 +221,14 @@ struct Sender final : Listener {
         passed_mark = at;
     }
     void check_failed(const CheckFailed &e) override {
+        const Turn turn(busy);
         Frame frame(Kind::failed, mark());
         frame.text(e.func);
         frame.text(e.message.data(), e.message.size());
         frame.send();
     }
     void skipped(const Skipped &e) override {
+        const Turn turn(busy);
         Frame frame(Kind::skip_note, mark());
         frame.text(e.banner);
         frame.text(e.file);
@@ -210,6 +237,7 @@ struct Sender final : Listener {
         frame.send();
     }
     void test_skipped(const TestSkipped &e) override {
+        const Turn turn(busy);
         Frame frame(Kind::skip_test, mark());
         frame.text(e.reason);
         frame.text(e.file);
@@ -217,11 +245,13 @@ struct Sender final : Listener {
         frame.send();
     }
     void text(const char *text, size_t size) override {
+        const Turn turn(busy);
         Frame frame(Kind::text, mark());
         frame.text(text, size);
         frame.send();
     }
     void exception(const ExceptionEscaped &e) override {
+        const Turn turn(busy);
         Frame frame(Kind::exception, mark());
         frame.text(e.what.data(), e.what.size());
         frame.send();
@@ -239,6 +269,10 @@ uint64_t failed_before = 0;
 [[noreturn]] void send_result_and_end(bool passed, Ending ending, const char *detail,
                                       size_t detail_size, uint64_t extra_failed) {
     Entry &entry = *child_entry;
+    // The body's threads send no more.
+    while (sender.busy.test_and_set(std::memory_order_acquire)) sched_yield();
+    uint64_t at = 0;
+    result_at = &at;
     Frame frame(Kind::result, sender.mark());
     frame.number(passed ? 1 : 0);
     frame.number(passed_counter(entry) - passed_before);
@@ -271,7 +305,9 @@ thread_local bool forking_test = false;
     // that those are killed at its end, in any group or session.
     setpgid(0, 0);
     prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
-    forget_inherited_output();
+    // What the parent had buffered is the parent's to write.
+    if (parallel_run_active.load(std::memory_order_relaxed)) forget_inherited_output();
+    else __fpurge(stdout);
     if (dup2(channel.out, STDOUT_FILENO) < 0 || dup2(channel.err[1], STDERR_FILENO) < 0)
         _exit(127);
     // Each line reaches the file as it is written: a child killed for its
@@ -293,7 +329,7 @@ thread_local bool forking_test = false;
 struct Output {
     uint64_t relayed = 0;
     void relay(uint64_t to, bool whole_lines) {
-        char buffer[65536];
+        char buffer[16384];
         while (relayed < to) {
             const size_t want = to - relayed < sizeof buffer ? static_cast<size_t>(to - relayed)
                                                              : sizeof buffer;
@@ -371,8 +407,48 @@ struct Replay {
     std::string inbox;    // the start of an event not read whole yet
     bool damaged = false; // an event that does not read: the rest is ignored
 
+    // The child's last events, from the result file: up to its result and
+    // the failure messages that follow it.
+    void read_result() {
+        // Small: a parent's write to a stack page that a child shares
+        // costs a copy of the page.
+        char buffer[1024];
+        const ssize_t got = pread(channel.result, buffer, sizeof buffer, 0);
+        if (got <= 0) return;
+        std::string large;
+        uint64_t at = 0;
+        while (!damaged && !(result.received && result.messages == 0)) {
+            Head head;
+            if (!fetch(buffer, static_cast<size_t>(got), at, sizeof head, large)) return;
+            memcpy(&head, at + sizeof head <= static_cast<uint64_t>(got) ? buffer + at : large.data(),
+                   sizeof head);
+            if (head.serial != channel.serial || head.size > (uint64_t(1) << 40)) return;
+            const uint64_t from = at + sizeof head;
+            if (!fetch(buffer, static_cast<size_t>(got), from, static_cast<size_t>(head.size), large))
+                return;
+            const char *fields = from + head.size <= static_cast<uint64_t>(got) ? buffer + from
+                                                                                : large.data();
+            replay(static_cast<Kind>(head.kind), head.mark, Fields{fields, fields + head.size});
+            at = from + head.size;
+        }
+    }
+    // Whether `size` bytes at `at` are in `buffer`, or read into `large`.
+    static bool fetch(const char *, size_t got, uint64_t at, size_t size, std::string &large) {
+        if (at + size <= got) return true;
+        large.resize(size);
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n =
+                pread(channel.result, &large[done], size - done, static_cast<off_t>(at + done));
+            if (n > 0) done += static_cast<size_t>(n);
+            else if (n < 0 && errno == EINTR) continue;
+            else return false;
+        }
+        return true;
+    }
+
     void read_events() {
-        char buffer[16384];
+        char buffer[4096];
         for (;;) {
             const ssize_t n = read(channel.events[0], buffer, sizeof buffer);
             if (n > 0) {
@@ -512,7 +588,7 @@ void cannot_isolate(const Entry &entry, const char *what) {
 struct ErrorRelay {
     std::string pending;
     void drain() {
-        char buffer[65536];
+        char buffer[4096];
         for (;;) {
             const ssize_t n = read(channel.err[0], buffer, sizeof buffer);
             if (n > 0) {
@@ -561,7 +637,7 @@ constexpr int relay_every_ms = 20;
 ChildEnd wait_for_child(pid_t pid, Replay &replay, ErrorRelay &errors) {
     ChildEnd end;
     // Without a pidfd (an old kernel), the child is looked at every
-    // millisecond.
+    // millisecond, and its pipes are read once more after its end.
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     const int64_t limit_ms =
         timeout_seconds > 0 ? static_cast<int64_t>(timeout_seconds * 1000 + 0.5) : -1;
@@ -584,11 +660,7 @@ ChildEnd wait_for_child(pid_t pid, Replay &replay, ErrorRelay &errors) {
         }
         const int ready = poll(pidfd >= 0 ? polled : polled + 1, pidfd >= 0 ? 3 : 2, wait_ms);
         if (ready < 0 && errno != EINTR) break;
-        if (ready > 0 && polled[1].revents != 0) {
-            replay.read_events();
-            // The last event is in: the child ends at once.
-            if (replay.result.received && replay.result.messages == 0 && stage == 0) break;
-        }
+        if (ready > 0 && polled[1].revents != 0) replay.read_events();
         if (ready > 0 && polled[2].revents != 0) errors.drain();
         if (clock_ms() >= next_relay) {
             replay.relay_lines();
@@ -611,6 +683,10 @@ ChildEnd wait_for_child(pid_t pid, Replay &replay, ErrorRelay &errors) {
             if (done == pid) reaped = true;
             else if (done < 0 && errno != EINTR) break;
         }
+    }
+    if (pidfd < 0) {
+        replay.read_events();
+        errors.drain();
     }
     while (!reaped) {
         if (waitpid(pid, &end.status, 0) == pid) reaped = true;
@@ -685,6 +761,7 @@ void child_exiting(int status) {
     if (stray_process) end_stray_process(status);
     if (!isolated_child) return;
     // What the body sent stays sent; its end is the wait status's.
+    while (sender.busy.test_and_set(std::memory_order_acquire)) sched_yield();
     sender.send_passes();
     fflush(stdout);
     end_descendants();
@@ -731,13 +808,12 @@ bool run_isolated(void (*body)(void), bool &passed) {
     forget_child(pid);
     kill(-pid, SIGKILL);  // whatever the body left running in its group
     // Everything the child sent and wrote, in order.
-    if (!replay.result.received || replay.result.messages != 0) replay.read_events();
+    replay.read_result();
     const off_t written = lseek(channel.out, 0, SEEK_END);
     if (written > 0) {
         replay.output.relay(static_cast<uint64_t>(written), false);
         channel.out_written = true;
     }
-    errors.drain();
     errors.finish();
 
     const Result &result = replay.result;
