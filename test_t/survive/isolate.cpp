@@ -89,6 +89,24 @@ const char *open_channel() {
     return channel.out >= 0 ? nullptr : "memfd_create";
 }
 
+// Hands everything a pipe holds now to use(data, size), in pieces of a
+// small buffer (a parent's write to a stack page that a child shares
+// costs a copy of the page).
+template <typename Use>
+void read_pipe(int fd, Use use) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            use(buffer, static_cast<size_t>(n));
+            if (static_cast<size_t>(n) < sizeof buffer) return;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return;  // empty (EAGAIN), or closed
+    }
+}
+
 // ---- the events' form: a head, then fields ----
 
 enum class Kind : uint32_t { passed, failed, skip_note, skip_test, text, exception, result };
@@ -448,17 +466,7 @@ struct Replay {
     }
 
     void read_events() {
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = read(channel.events[0], buffer, sizeof buffer);
-            if (n > 0) {
-                take(buffer, static_cast<size_t>(n));
-                if (static_cast<size_t>(n) < sizeof buffer) return;
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            return;  // empty (EAGAIN), or closed
-        }
+        read_pipe(channel.events[0], [this](const char *data, size_t size) { take(data, size); });
     }
 
     // The output written so far, in whole lines, after the events sent
@@ -588,17 +596,7 @@ void cannot_isolate(const Entry &entry, const char *what) {
 struct ErrorRelay {
     std::string pending;
     void drain() {
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = read(channel.err[0], buffer, sizeof buffer);
-            if (n > 0) {
-                add(buffer, static_cast<size_t>(n));
-                if (static_cast<size_t>(n) < sizeof buffer) return;
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            return;
-        }
+        read_pipe(channel.err[0], [this](const char *data, size_t size) { add(data, size); });
     }
     void add(const char *data, size_t size) {
         const char *last = static_cast<const char *>(memrchr(data, '\n', size));

@@ -116,13 +116,17 @@ def check_tap_body_output(program):
 def check_ending_bodies(program):
     for ending in ("ends_thread", "ends_exit"):
         # One TAP result for the test, and a plan.
-        status, out, _, _, _ = run([program, "--tap", "--isolate", "-f", "passes:%s:fails" % ending])
-        results = [l for l in out.splitlines() if re.match(r"(not )?ok \d+", l)]
-        check("%s --tap --isolate: three results" % ending, len(results) == 3, out)
-        check("%s --tap --isolate: numbered 1 to 3" % ending,
-              [int(l.split()[1 if l.startswith("ok") else 2]) for l in results] == [1, 2, 3], out)
-        check("%s --tap --isolate: one plan" % ending, out.count("\n1..3\n") == 1, out)
-        check("%s --tap --isolate: its messages" % ending, "# before " in out, out)
+        for options in ([], ["-p", "2"]):
+            status, out, _, _, _ = run([program, "--tap", "--isolate"] + options +
+                                       ["-f", "passes:%s:fails" % ending])
+            what = "%s --tap --isolate %s" % (ending, options)
+            results = [l for l in out.splitlines() if re.match(r"(not )?ok \d+", l)]
+            check("%s: three results" % what, len(results) == 3, out)
+            check("%s: numbered 1 to 3" % what,
+                  [int(l.split()[1 if l.startswith("ok") else 2]) for l in results] == [1, 2, 3],
+                  out)
+            check("%s: one plan" % what, out.count("\n1..3\n") == 1, out)
+            check("%s: its messages" % what, "# before " in out, out)
         # Under -p 4 the child writes no line of the other workers.
         for ordered in ([], ["-o"]):
             status, out, _, _, _ = run([program, "-u", "-p", "4", "--isolate"] + ordered +
