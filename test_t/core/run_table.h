@@ -25,6 +25,15 @@ enum class Verdict : unsigned char {
 // pthread_exit), past --timeout, a SIGTERM/SIGINT from outside.
 enum class Ending : unsigned char { returned, crashed, exited, timed_out, interrupted };
 
+// The verdict of a failed test whose body ended so.
+constexpr Verdict failed_verdict(Ending ending) {
+    return ending == Ending::crashed     ? Verdict::crashed
+           : ending == Ending::exited    ? Verdict::exited
+           : ending == Ending::timed_out ? Verdict::timed_out
+           : ending == Ending::interrupted ? Verdict::interrupted
+                                           : Verdict::failed;
+}
+
 // A skip's kind: the going-on SKIP is a note (the test runs on and its
 // verdict is its checks'); the stopping SKIP_TEST makes the verdict skipped.
 enum class SkipKind : unsigned char { none, note, stop };

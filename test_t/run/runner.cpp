@@ -123,18 +123,6 @@ void raise_counter(uint64_t &counter, pthread_mutex_t &mutex) {
     }
 }
 
-namespace {
-Verdict verdict_of(Ending ending) {
-    switch (ending) {
-        case Ending::crashed: return Verdict::crashed;
-        case Ending::exited: return Verdict::exited;
-        case Ending::timed_out: return Verdict::timed_out;
-        case Ending::interrupted: return Verdict::interrupted;
-        case Ending::returned: break;
-    }
-    return Verdict::failed;
-}
-}  // namespace
 
 void book_verdict(Entry *entry, const char *label, int64_t slot, uint64_t passed,
                   uint64_t failed, const struct timespec &start, const struct timespec &end) {
@@ -159,7 +147,7 @@ void book_verdict(Entry *entry, const char *label, int64_t slot, uint64_t passed
         raise_counter(test_t_count_pass_global, test_t_mut_count_pass_global);
     }
     if (entry != nullptr) {
-        entry->verdict = failed != 0 ? verdict_of(entry->ending)
+        entry->verdict = failed != 0 ? failed_verdict(entry->ending)
                          : skipped   ? Verdict::skipped
                                      : Verdict::passed;
         entry->passed = passed;

@@ -224,8 +224,25 @@ void deliver_tap(Kind kind) {
     tap_report::end_abnormally(tap_named, named_count, word_of(kind), detail, line);
 }
 
+// The named tests' records: how they ended, and their real duration.
+void record_endings(Kind kind) {
+    const Ending ending = kind == Kind::crash       ? Ending::crashed
+                          : kind == Kind::exited    ? Ending::exited
+                          : kind == Kind::timeout   ? Ending::timed_out
+                                                    : Ending::interrupted;
+    struct timespec at;
+    clock_gettime(CLOCK_REALTIME, &at);
+    for (size_t k = 0; k < named_count; ++k) {
+        Entry &entry = *named[k].entry;
+        entry.ending = ending;
+        entry.verdict = failed_verdict(ending);
+        entry.seconds = diff_timespec_seconds(at, entry.started);
+    }
+}
+
 void deliver(Kind kind) {
     kill_children();
+    record_endings(kind);
     stop_opening_logs.store(true);
     const bool parallel = parallel_run_active.load(std::memory_order_acquire);
     if (tap) {
