@@ -11,7 +11,10 @@ check whose tool is not installed exits 77 (skipped).
 Usage: check_tools.py CHECK OUTCOMES GTEST_OUTCOMES [ARGS...]
   bazel_variables   the exit status under Bazel's runner variables
   meson             meson test: the exitcode protocol, --repeat
+  meson_tap         meson test: protocol 'tap' (GoogleTest's: 'gtest')
   automake          Automake's parallel harness (exit status)
+  automake_tap      Automake's tap-driver.sh, with and without --ignore-exit
+  prove             prove, and TAP::Parser for each test
   junitparser       every JUnit file of test_t's, GoogleTest's file
   bazel SOURCE_DIR LIBRARY INCLUDE_DIR
                     bazel test, shard_count = 4, offline
@@ -111,9 +114,37 @@ def bazel_variables(outcomes, _gtest):
     check.finish()
 
 
-def meson(outcomes, gtest):
+def meson_build(check, work, outcomes, gtest, tests):
+    """A Meson project in `work` whose tests (test() lines) run the two
+    programs t and g, set up in work/build; its path, or the end of the
+    check when setup fails."""
     meson_path, = need("meson")
     need("ninja")
+    with open(os.path.join(work, "meson.build"), "w", encoding="utf-8") as f:
+        f.write("project('tools_check', 'c')\n"
+                "t = find_program('%s')\ng = find_program('%s')\n%s\n"
+                % (outcomes, gtest, "\n".join(tests)))
+    result = run([meson_path, "setup", "build"], cwd=work)
+    if not check.true("meson setup failed:\n" + text(result), result.returncode == 0):
+        check.finish()
+    return os.path.join(work, "build")
+
+
+def meson_test(build, *args):
+    """meson test [args]: {test: [its result in each run]}."""
+    meson_path, = need("meson")
+    result = run([meson_path, "test", "-C", build, "--num-processes=4"] + list(args),
+                 cwd=os.path.dirname(build))
+    print(text(result))
+    results = {}
+    with open(os.path.join(build, "meson-logs", "testlog.json"), encoding="utf-8") as f:
+        for line in f:
+            entry = json.loads(line)
+            results.setdefault(entry["name"], []).append(entry["result"])
+    return results
+
+
+def meson(outcomes, gtest):
     check = m.Checker()
     with tempfile.TemporaryDirectory() as work:
         tests = []
@@ -128,36 +159,17 @@ def meson(outcomes, gtest):
         tests.append("test('t_p2_all', t, args: ['-u', '-p', '2', '--isolate', "
                      "'--timeout=1'], timeout: 20)")
         tests.append("test('g_all', g, timeout: 3)")
-        with open(os.path.join(work, "meson.build"), "w", encoding="utf-8") as f:
-            f.write("project('tools_check', 'c')\n"
-                    "t = find_program('%s')\ng = find_program('%s')\n%s\n"
-                    % (outcomes, gtest, "\n".join(tests)))
-        result = run([meson_path, "setup", "build"], cwd=work)
-        if not check.true("meson setup failed:\n" + text(result), result.returncode == 0):
-            check.finish()
-        build = os.path.join(work, "build")
-        log = os.path.join(build, "meson-logs", "testlog.json")
-
-        def meson_test(*args):
-            result = run([meson_path, "test", "-C", build, "--num-processes=4"] + list(args),
-                         cwd=work)
-            print(text(result))
-            results = {}
-            with open(log, encoding="utf-8") as f:
-                for line in f:
-                    entry = json.loads(line)
-                    results.setdefault(entry["name"], []).append(entry["result"])
-            return results
+        build = meson_build(check, work, outcomes, gtest, tests)
 
         # --repeat stops at the first failure: the tests that pass or skip,
         # three times each; a run must leave nothing that changes the next.
         repeated = ["t_passes", "t_p2_passes", "t_skips", "t_p2_skips", "g_passes", "g_skips"]
-        results = meson_test("--repeat=3", *repeated)
+        results = meson_test(build, "--repeat=3", *repeated)
         for name in repeated:
             seen = results.get(name, [])
             check.true("meson test --repeat=3: %s gave %s" % (name, seen),
                        len(seen) == 3 and len(set(seen)) == 1)
-        results = meson_test()
+        results = meson_test(build)
         shown = {}
         for name in TESTS + ["all"]:
             for prefix in ("t_", "t_p2_"):
@@ -177,13 +189,40 @@ def meson(outcomes, gtest):
 AUTOMAKE_CONFIGURE = """AC_INIT([tools_check], [1.0])
 AC_CONFIG_AUX_DIR([build-aux])
 AM_INIT_AUTOMAKE([foreign -Wall -Werror])
+AC_REQUIRE_AUX_FILE([tap-driver.sh])
+AC_PROG_AWK
 AC_CONFIG_FILES([Makefile])
 AC_OUTPUT
 """
 
 
-def automake(outcomes, gtest):
+def automake_check(check, work, scripts, extension, makefile_lines=""):
+    """A package in `work` whose TESTS are the scripts ({name: command},
+    each NAME<extension> running its command), run by make check; its
+    output, or the end of the check when the package cannot be made."""
     autoreconf, _, make = need("autoreconf", "automake", "make")
+    for name, command in scripts.items():
+        path = os.path.join(work, name + extension)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("#!/bin/sh\nexec %s\n" % command)
+        os.chmod(path, 0o755)
+    with open(os.path.join(work, "configure.ac"), "w", encoding="utf-8") as f:
+        f.write(AUTOMAKE_CONFIGURE)
+    with open(os.path.join(work, "Makefile.am"), "w", encoding="utf-8") as f:
+        f.write("TESTS = %s\nTEST_EXTENSIONS = %s\n%s"
+                % (" ".join(sorted(n + extension for n in scripts)), extension,
+                   makefile_lines))
+    for argv in ([autoreconf, "-fi"], ["./configure"]):
+        result = run(argv, cwd=work)
+        if not check.true("%s failed:\n%s" % (argv[0], text(result)), result.returncode == 0):
+            check.finish()
+    result = run([make, "-j4", "check"], cwd=work)
+    print(text(result))
+    return result
+
+
+def automake(outcomes, gtest):
+    need("autoreconf", "automake", "make")
     check = m.Checker()
     with tempfile.TemporaryDirectory() as work:
         scripts = {}
@@ -196,22 +235,7 @@ def automake(outcomes, gtest):
         scripts["t_all"] = "%s -u --isolate --timeout=1" % outcomes
         scripts["t_p2_all"] = "%s -u -p 2 --isolate --timeout=1" % outcomes
         scripts["g_all"] = "timeout 5 %s" % gtest
-        for name, command in scripts.items():
-            path = os.path.join(work, name + ".test")
-            with open(path, "w", encoding="utf-8") as f:
-                f.write("#!/bin/sh\nexec %s\n" % command)
-            os.chmod(path, 0o755)
-        with open(os.path.join(work, "configure.ac"), "w", encoding="utf-8") as f:
-            f.write(AUTOMAKE_CONFIGURE)
-        with open(os.path.join(work, "Makefile.am"), "w", encoding="utf-8") as f:
-            f.write("TESTS = %s\nTEST_EXTENSIONS = .test\n"
-                    % " ".join(sorted(n + ".test" for n in scripts)))
-        for argv in ([autoreconf, "-fi"], ["./configure"]):
-            result = run(argv, cwd=work)
-            if not check.true("%s failed:\n%s" % (argv[0], text(result)), result.returncode == 0):
-                check.finish()
-        result = run([make, "-j4", "check"], cwd=work)
-        print(text(result))
+        result = automake_check(check, work, scripts, ".test")
         check.true("make check passed with failing tests", result.returncode != 0)
         results = {}
         for name in scripts:
@@ -231,13 +255,18 @@ def automake(outcomes, gtest):
     check.finish()
 
 
-def case_results(path):
-    """{case name: result} as junitparser reads the file."""
+def case_results(path, suite_name=None):
+    """{case name: result} as junitparser reads the file (of one suite)."""
     import junitparser
     results = {}
     xml = junitparser.JUnitXml.fromfile(path)
     suites = [xml] if isinstance(xml, junitparser.TestSuite) else list(xml)
     for suite in suites:
+        # Meson names a suite "<project>.<test>", and "<project>.<test>.<suite>"
+        # for the suites of a GoogleTest-style XML.
+        if suite_name is not None and suite.name != suite_name and not (
+                suite.name or "").startswith(suite_name + "."):
+            continue
         for case in suite:
             kinds = [type(r).__name__.lower() for r in case.result]
             results[case.name] = kinds[0] if kinds else "passed"
@@ -252,12 +281,16 @@ def short_name(name):
     return name
 
 
-def junitparser(outcomes, gtest):
+def need_junitparser():
     try:
         import junitparser as _  # noqa: F401
     except ImportError:
         print("not installed: python3-junitparser; skipped")
         sys.exit(77)
+
+
+def junitparser(outcomes, gtest):
+    need_junitparser()
     check = m.Checker()
     with tempfile.TemporaryDirectory() as work:
         def path(name):
@@ -328,6 +361,148 @@ def junitparser(outcomes, gtest):
                        "GoogleTest --gtest_output=xml", shown,
                 {t: (every[t], {"crashes": "(no file)", "hangs": "(no file)"}.get(t, every[t]))
                  for t in TESTS})
+    check.finish()
+
+
+# What a TAP reader shows for each subtest of a --tap run under
+# --isolate --timeout=1 (every test reported, crash and hang included).
+TAP_SUBTESTS = {"passes": "OK", "fails": "FAIL", "skips": "SKIP", "crashes": "FAIL",
+                "hangs": "FAIL"}
+TAP_RUNS = {"tap": ["--tap", "--isolate", "--timeout=1"],
+            "tap_p2": ["--tap", "-p", "2", "--isolate", "--timeout=1"],
+            "tap_skips": ["--tap", "--filter=skips"]}
+
+
+def meson_subtests(build, test):
+    """{subtest: OK | FAIL | SKIP} of one test, from Meson's JUnit file."""
+    path = os.path.join(build, "meson-logs", "testlog.junit.xml")
+    if not os.path.exists(path):
+        return {}
+    found = {}
+    for name, kind in case_results(path, "tools_check." + test).items():
+        found[short_name(name)] = {"passed": "OK", "failure": "FAIL", "error": "FAIL",
+                                   "skipped": "SKIP"}.get(kind, kind)
+    return found
+
+
+def meson_tap(outcomes, gtest):
+    """protocol: 'tap' for test_t's program; GoogleTest's program, which has
+    no TAP, through protocol: 'gtest' (its XML) for the comparison."""
+    need_junitparser()
+    check = m.Checker()
+    with tempfile.TemporaryDirectory() as work:
+        tests = ["test('%s', t, args: %r, protocol: 'tap', timeout: 20)" % (name, args)
+                 for name, args in TAP_RUNS.items()]
+        tests.append("test('gtest', g, protocol: 'gtest', timeout: 5)")
+        tests.append("test('gtest_no_crash', g, args: "
+                     "['--gtest_filter=-outcomes.crashes:outcomes.hangs'], "
+                     "protocol: 'gtest', timeout: 5)")
+        tests.append("test('gtest_skips', g, args: ['--gtest_filter=outcomes.skips'], "
+                     "protocol: 'gtest', timeout: 5)")
+        build = meson_build(check, work, outcomes, gtest, tests)
+        results = {name: seen[0] for name, seen in meson_test(build).items()}
+        # GoogleTest's crashed program leaves no XML: Meson shows none of its
+        # tests; without the crash and the hang it shows the other three.
+        theirs = meson_subtests(build, "gtest")
+        theirs_no_crash = meson_subtests(build, "gtest_no_crash")
+        check.equal("meson test, protocol 'gtest': GoogleTest's crashed program", "{}",
+                    json.dumps(theirs))
+        for run_name in ("tap", "tap_p2"):
+            ours = meson_subtests(build, run_name)
+            compare(check, "meson test, protocol 'tap' (%s) beside GoogleTest's 'gtest' "
+                    "(without the crash and the hang)" % " ".join(TAP_RUNS[run_name]),
+                    {t: (ours.get(t, "(none)"), theirs_no_crash.get(t, "(none)"))
+                     for t in TESTS},
+                    {t: (TAP_SUBTESTS[t], {"crashes": "(none)", "hangs": "(none)"}.get(
+                        t, TAP_SUBTESTS[t])) for t in TESTS})
+        # A failed test makes the exit status 1: Meson's ERROR beside the FAIL
+        # subtests (GoogleTest's crashed program is a FAIL with no subtest).
+        compare(check, "meson test, the programs' own results",
+                {"whole run": (results.get("tap"), results.get("gtest")),
+                 "whole run, -p 2": (results.get("tap_p2"), results.get("gtest")),
+                 "skipped only": (results.get("tap_skips"), results.get("gtest_skips"))},
+                {"whole run": ("ERROR", "FAIL"), "whole run, -p 2": ("ERROR", "FAIL"),
+                 "skipped only": ("SKIP", "OK")})
+    check.finish()
+
+
+def automake_tap(outcomes, _gtest):
+    """tap-driver.sh, with and without --ignore-exit."""
+    need("autoreconf", "automake", "make")
+    check = m.Checker()
+    for ignore_exit in (False, True):
+        with tempfile.TemporaryDirectory() as work:
+            automake_check(
+                check, work,
+                {name: "%s %s" % (outcomes, " ".join(args)) for name, args in TAP_RUNS.items()},
+                ".tap",
+                "TAP_LOG_DRIVER = env AM_TAP_AWK='$(AWK)' $(SHELL) "
+                "$(top_srcdir)/build-aux/tap-driver.sh\n%s"
+                % ("AM_TAP_LOG_DRIVER_FLAGS = --ignore-exit\n" if ignore_exit else ""))
+            for name in TAP_RUNS:
+                # The driver's log names each result: "FAIL: tap.tap 2 - TEST(fails)...".
+                found = {}
+                with open(os.path.join(work, name + ".log"), encoding="utf-8") as f:
+                    for line in f:
+                        verdict, _, rest = line.rstrip("\n").partition(": %s.tap " % name)
+                        if rest and verdict in ("PASS", "FAIL", "SKIP", "ERROR", "XFAIL",
+                                                "XPASS"):
+                            found[short_name(rest) if "TEST(" in rest
+                                  else rest.lstrip("- ")] = verdict
+                wanted = {t: {"OK": "PASS"}.get(TAP_SUBTESTS[t], TAP_SUBTESTS[t])
+                          for t in TESTS}
+                if name == "tap_skips":
+                    wanted = {"skips": "SKIP"}
+                elif not ignore_exit:
+                    wanted["exited with status 1"] = "ERROR"
+                check.equal("tap-driver.sh%s: %s" % (" --ignore-exit" if ignore_exit else "",
+                                                     name),
+                            json.dumps(wanted, sort_keys=True, indent=1),
+                            json.dumps(found, sort_keys=True, indent=1))
+    check.finish()
+
+
+PERL_TAP_RESULTS = r"""
+use TAP::Parser;
+my $parser = TAP::Parser->new({ exec => [@ARGV] });
+while (my $result = $parser->next) {
+    next unless $result->is_test;
+    my $verdict = $result->has_skip ? "SKIP" : $result->is_actual_ok ? "OK" : "FAIL";
+    print $verdict, "\t", $result->description, "\n";
+}
+print "parse errors: ", scalar($parser->parse_errors), "\n";
+"""
+
+
+def prove(outcomes, _gtest):
+    """prove's verdict, and each test as TAP::Parser (prove's parser) reads it."""
+    prove_path, perl = need("prove", "perl")
+    check = m.Checker()
+    with tempfile.TemporaryDirectory() as work:
+        for name, args in TAP_RUNS.items():
+            script = os.path.join(work, name + ".sh")
+            with open(script, "w", encoding="utf-8") as f:
+                f.write("#!/bin/sh\nexec %s %s\n" % (outcomes, " ".join(args)))
+            os.chmod(script, 0o755)
+            result = run([prove_path, script], cwd=work)
+            output = text(result)
+            print(output)
+            passes = name == "tap_skips"
+            check.true("prove %s: %s:\n%s" % (name, "failed" if passes else "passed", output),
+                       (result.returncode == 0) == passes)
+            check.true("prove %s: parse errors:\n%s" % (name, output),
+                       "Parse errors" not in output)
+            result = run([perl, "-e", PERL_TAP_RESULTS, outcomes] + args, cwd=work)
+            found = {}
+            for line in text(result).splitlines():
+                verdict, _, label = line.partition("\t")
+                if label:
+                    found[short_name(label)] = verdict
+                else:
+                    check.equal("TAP::Parser %s" % name, "parse errors: 0", line)
+            wanted = {"skips": "SKIP"} if passes else TAP_SUBTESTS
+            check.equal("TAP::Parser %s" % name, json.dumps(wanted, sort_keys=True, indent=1),
+                        json.dumps(found, sort_keys=True, indent=1))
     check.finish()
 
 
@@ -456,7 +631,8 @@ def bazel(outcomes, gtest, source_dir, library, include_dir):
 
 
 def main():
-    checks = {"bazel_variables": bazel_variables, "meson": meson, "automake": automake,
+    checks = {"bazel_variables": bazel_variables, "meson": meson, "meson_tap": meson_tap,
+              "automake": automake, "automake_tap": automake_tap, "prove": prove,
               "junitparser": junitparser, "bazel": bazel}
     if len(sys.argv) < 4 or sys.argv[1] not in checks:
         sys.exit(__doc__)
