@@ -44,6 +44,7 @@ struct Record {
 // the forms may register before any constructor of this file has run.
 std::vector<Record> *records = nullptr;
 std::vector<ParamSuiteBase *> *param_suites = nullptr;
+std::vector<std::string> *allowed_uninstantiated = nullptr;
 std::vector<std::unique_ptr<SuiteState>> *suites = nullptr;
 // The records in the order they were handed to test_t, from the position
 // `first_position` of its run list on.
@@ -199,12 +200,75 @@ void AddParamSuite(ParamSuiteBase *suite) {
     param_suites->push_back(suite);
 }
 
+bool AllowUninstantiated(const char *suite) {
+    if (allowed_uninstantiated == nullptr) allowed_uninstantiated = new std::vector<std::string>;
+    allowed_uninstantiated->push_back(suite);
+    return true;
+}
+
+namespace {
+
+// A suite of TEST_P that no instantiation expanded is a failed test of its
+// own, GoogleTestVerification.UninstantiatedParameterizedTestSuite<Suite>.
+class Uninstantiated : public Test {
+public:
+    Uninstantiated(std::string suite, const char *file, int line)
+        : suite_(std::move(suite)), file_(file), line_(line) {}
+
+private:
+    void TestBody() override {
+        ReportFailure(
+            TestPartResult::kNonFatalFailure, file_, line_,
+            "Parameterized test suite " + suite_ +
+                " is defined via TEST_P, but never instantiated. None of the test cases will run. "
+                "Either no INSTANTIATE_TEST_SUITE_P is provided or the only ones provided expand "
+                "to nothing.\n\nIdeally, TEST_P definitions should only ever be included as part "
+                "of binaries that intend to use them. (As opposed to, for example, being placed "
+                "in a library that may be linked in to get other utilities.)\n\nTo suppress this "
+                "error for this test suite, insert the following line (in a non-header) in the "
+                "namespace it is defined in:\n\nGTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(" +
+                suite_ + ");",
+            "");
+    }
+    std::string suite_;
+    const char *file_;
+    int line_;
+};
+
+class UninstantiatedFactory : public TestFactoryBase {
+public:
+    UninstantiatedFactory(std::string suite, const char *file, int line)
+        : suite_(std::move(suite)), file_(file), line_(line) {}
+    Test *CreateTest() override { return new Uninstantiated(suite_, file_, line_); }
+
+private:
+    std::string suite_;
+    const char *file_;
+    int line_;
+};
+
+bool allowed(const std::string &suite) {
+    if (allowed_uninstantiated == nullptr) return false;
+    for (const std::string &name : *allowed_uninstantiated)
+        if (name == suite) return true;
+    return false;
+}
+
+}  // namespace
+
 void AppendTestsToRun() {
     if (run_list != nullptr) return;
     // The parameterised suites become tests now that every value and
     // instantiation is known, after the tests declared directly.
-    if (param_suites != nullptr)
-        for (ParamSuiteBase *suite : *param_suites) suite->Expand();
+    if (param_suites != nullptr) {
+        for (ParamSuiteBase *suite : *param_suites) {
+            if (suite->Expand() != 0 || !suite->HasTests() || allowed(suite->Name())) continue;
+            RegisterTestNamed("GoogleTestVerification",
+                              "UninstantiatedParameterizedTestSuite<" + suite->Name() + ">", "", "",
+                              suite->File(), suite->Line(), nullptr, nullptr, nullptr,
+                              new UninstantiatedFactory(suite->Name(), suite->File(), suite->Line()));
+        }
+    }
     std::vector<Record> &all = all_records();
     run_list = new std::vector<Record *>;
     run_list->reserve(all.size());

@@ -333,6 +333,14 @@ TEST_P(Words, NotEmpty) { EXPECT_FALSE(GetParam().empty()); }
 INSTANTIATE_TEST_SUITE_P(, Words, testing::Values("alpha", "beta"),
                          [](const testing::TestParamInfo<std::string> &info) { return info.param; });
 
+// A suite of TEST_P that nothing instantiates is a failure of its own
+// (GoogleTestVerification), unless allowed.
+class NeverInstantiated : public testing::TestWithParam<int> {};
+TEST_P(NeverInstantiated, Body) { EXPECT_GT(GetParam(), 0); }
+class AllowedUninstantiated : public testing::TestWithParam<int> {};
+TEST_P(AllowedUninstantiated, Body) { EXPECT_GT(GetParam(), 0); }
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AllowedUninstantiated);
+
 // ---- typed tests ----
 
 template <class T>

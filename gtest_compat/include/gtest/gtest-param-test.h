@@ -137,11 +137,18 @@ class ParamSuiteBase {
 public:
     virtual ~ParamSuiteBase() = default;
     virtual const std::string &Name() const = 0;
-    virtual void Expand() = 0;
+    // Registers the tests; how many.
+    virtual size_t Expand() = 0;
+    virtual bool HasTests() const = 0;
+    virtual const char *File() const = 0;
+    virtual int Line() const = 0;
 };
 // The suite of this name, or null.
 ParamSuiteBase *FindParamSuite(const std::string &name);
 void AddParamSuite(ParamSuiteBase *suite);
+// GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST: a suite of TEST_P that no
+// instantiation expands is no failure.
+bool AllowUninstantiated(const char *suite);
 
 template <class Fixture, class TestClass>
 class ParamTestFactory : public TestFactoryBase {
@@ -178,7 +185,12 @@ public:
         return 0;
     }
 
-    void Expand() override {
+    bool HasTests() const override { return !tests_.empty(); }
+    const char *File() const override { return file_; }
+    int Line() const override { return line_; }
+
+    size_t Expand() override {
+        size_t count = 0;
         for (const TestEntry &test : tests_) {
             for (const Instantiation &instantiation : instantiations_) {
                 const std::string suite = instantiation.prefix.empty()
@@ -192,9 +204,11 @@ public:
                                       PrintToString(value), test.file, test.line,
                                       GetTypeId<Fixture>(), SuiteSetUp<Fixture>(),
                                       SuiteTearDown<Fixture>(), test.make(value));
+                    ++count;
                 }
             }
         }
+        return count;
     }
 
 private:
@@ -315,7 +329,8 @@ internal::CartesianProductHolder<Generators...> Combine(const Generators &...gen
                                &gtest_##prefix##test_suite_name##_EvalGenerateName_, __FILE__, \
                                __LINE__)
 #define INSTANTIATE_TEST_CASE_P INSTANTIATE_TEST_SUITE_P
-#define GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(test_suite_name) \
-    static_assert(true, #test_suite_name)
+#define GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(test_suite_name)                  \
+    static const bool gtest_allow_ignore_##test_suite_name GTEST_ATTRIBUTE_UNUSED_ = \
+        ::testing::internal::AllowUninstantiated(#test_suite_name)
 
 #endif
