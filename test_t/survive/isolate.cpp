@@ -238,29 +238,24 @@ struct Sender final : Listener {
         passed_count = 1;
         passed_mark = at;
     }
-    void check_failed(const CheckFailed &e) override {
+    // An event of `kind` with its fields, in their order: texts and numbers.
+    template <typename... Fields>
+    void send(Kind kind, const Fields &...fields) {
         const Turn turn(busy);
-        Frame frame(Kind::failed, mark());
-        frame.text(e.func);
-        frame.text(e.message.data(), e.message.size());
+        Frame frame(kind, mark());
+        (put(frame, fields), ...);
         frame.send();
     }
+    static void put(Frame &frame, const char *text) { frame.text(text); }
+    static void put(Frame &frame, const std::string &text) { frame.text(text.data(), text.size()); }
+    static void put(Frame &frame, int number) { frame.number(static_cast<uint64_t>(number)); }
+
+    void check_failed(const CheckFailed &e) override { send(Kind::failed, e.func, e.message); }
     void skipped(const Skipped &e) override {
-        const Turn turn(busy);
-        Frame frame(Kind::skip_note, mark());
-        frame.text(e.banner);
-        frame.text(e.file);
-        frame.number(static_cast<uint64_t>(e.line));
-        frame.text(e.func);
-        frame.send();
+        send(Kind::skip_note, e.banner, e.file, e.line, e.func);
     }
     void test_skipped(const TestSkipped &e) override {
-        const Turn turn(busy);
-        Frame frame(Kind::skip_test, mark());
-        frame.text(e.reason);
-        frame.text(e.file);
-        frame.number(static_cast<uint64_t>(e.line));
-        frame.send();
+        send(Kind::skip_test, e.reason, e.file, e.line);
     }
     void text(const char *text, size_t size) override {
         const Turn turn(busy);
@@ -268,12 +263,7 @@ struct Sender final : Listener {
         frame.text(text, size);
         frame.send();
     }
-    void exception(const ExceptionEscaped &e) override {
-        const Turn turn(busy);
-        Frame frame(Kind::exception, mark());
-        frame.text(e.what.data(), e.what.size());
-        frame.send();
-    }
+    void exception(const ExceptionEscaped &e) override { send(Kind::exception, e.what); }
 };
 Sender sender;
 // The isolated child's own process (not a process its body started).
