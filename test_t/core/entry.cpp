@@ -10,6 +10,7 @@
 #include "core/run_table.h"
 #include "report/console.h"
 #include "report/events.h"
+#include "report/gtest_output.h"
 #include "report/junit.h"
 #include "report/std_streams.h"
 #include "report/tap.h"
@@ -35,7 +36,8 @@ void list_line(const Entry &entry) {
 // leaves it out.
 bool listed_disabled(const Entry &entry) {
     return entry.disabled && !entry.selected &&
-           (!filter_active() || filter_selects(entry.name, entry.number));
+           (!filter_active() || filter_selects(entry.name, entry.number)) &&
+           (!gtest_filter_active() || gtest_filter_selects(entry));
 }
 
 // The tests that a run would take, in run order (filter, shard, shuffle),
@@ -84,7 +86,13 @@ namespace {
 
 // The run that the command line read into the settings.
 void run_as_set(int argc, char **argv) {
+    const char *program = argc > 0 ? argv[0] : nullptr;
     if (filter_patterns != nullptr) set_filter(filter_patterns);
+    if (gtest::filter != nullptr) set_gtest_filter(gtest::filter, program);
+    if (gtest::list) {
+        if (!gtest::list_tests(program)) report_undelivered = true;
+        return;
+    }
     if (list_tests) {
         list_tests_to_run();
         return;
@@ -93,18 +101,20 @@ void run_as_set(int argc, char **argv) {
     build_run_table();
     // Judged before sharding: an empty shard is no empty selection; and a
     // selection of disabled tests only selects tests that are not run.
-    if (filter_patterns != nullptr && count_filter_selected() == 0 && count_disabled() == 0) {
-        fprintf(stderr, "test_t: the filter '%s' selects no test\n", filter_patterns);
+    const bool filtered = filter_patterns != nullptr || gtest::filter != nullptr;
+    if (filtered && count_filter_selected() == 0 && count_disabled() == 0) {
+        fprintf(stderr, "test_t: the filter '%s' selects no test\n",
+                filter_patterns != nullptr ? filter_patterns : gtest::filter);
         none_selected = true;
     }
     nothing_selected = none_selected;
     mark_run_started();
-    const char *program = argc > 0 ? argv[0] : nullptr;
     if (const char *junit = junit_file(junit_path, program)) {
         junit::set_program(program);
         junit::start(junit);
     }
     if (tap) tap_report::start();
+    if (gtest::given) gtest::start_run(program);
     survive::arm(program);
     const struct timespec start = now();
     if (test_t_is_parallel_nb)

@@ -6,6 +6,7 @@
 #include "core/filter.h"
 
 #include "core/run_table.h"
+#include "core/test_name.h"
 
 namespace test_t {
 namespace {
@@ -14,6 +15,10 @@ bool filtering = false;
 // Heap-held, so that nothing needs constructing before main.
 std::vector<std::string> &positive = *new std::vector<std::string>;
 std::vector<std::string> &negative = *new std::vector<std::string>;
+bool gtest_filtering = false;
+std::vector<std::string> &gtest_positive = *new std::vector<std::string>;
+std::vector<std::string> &gtest_negative = *new std::vector<std::string>;
+std::string &gtest_program = *new std::string;
 
 // Glob match with * and ?, iterative with one backtrack point.
 bool glob_match(const char *pattern, const char *text) {
@@ -66,15 +71,42 @@ bool matches_any(const std::vector<std::string> &patterns, const std::string &na
     return false;
 }
 
+bool globs_match(const std::vector<std::string> &patterns, const std::string &name) {
+    for (const std::string &pattern : patterns)
+        if (glob_match(pattern.c_str(), name.c_str())) return true;
+    return false;
+}
+
+// "POSITIVE[-NEGATIVE]": the patterns before the first '-' and after it.
+void read_patterns(const char *patterns, std::vector<std::string> &in, std::vector<std::string> &out) {
+    const std::string all = patterns != nullptr ? patterns : "";
+    const size_t dash = all.find('-');
+    in = split(all.substr(0, dash));
+    out = dash == std::string::npos ? std::vector<std::string>{} : split(all.substr(dash + 1));
+}
+
 }  // namespace
 
 void set_filter(const char *patterns) {
-    const std::string all = patterns != nullptr ? patterns : "";
-    const size_t dash = all.find('-');
-    positive = split(all.substr(0, dash));
-    negative = dash == std::string::npos ? std::vector<std::string>{} : split(all.substr(dash + 1));
+    read_patterns(patterns, positive, negative);
     filtering = true;
     invalidate_run_table();
+}
+
+void set_gtest_filter(const char *patterns, const char *program) {
+    read_patterns(patterns, gtest_positive, gtest_negative);
+    gtest_program = program_name(program);
+    gtest_filtering = true;
+    invalidate_run_table();
+}
+
+bool gtest_filter_active() { return gtest_filtering; }
+
+bool gtest_filter_selects(const Entry &entry) {
+    const SuiteAndName names = gtest_name(entry, gtest_program);
+    const std::string name = names.suite + "." + names.name;
+    return (gtest_positive.empty() || globs_match(gtest_positive, name)) &&
+           !globs_match(gtest_negative, name);
 }
 
 bool filter_active() { return filtering; }

@@ -10,10 +10,18 @@
 
 namespace test_t {
 
+struct Entry;
+
 // Reads the patterns that the run table applies from then on.
 void set_filter(const char *patterns);
 bool filter_active();
 bool filter_selects(const std::string &name, uint64_t number);
+// GoogleTest's --gtest_filter: the same globs, over the tests' Suite.Name
+// names (gtest_name), without the number rule; an empty positive part
+// selects every test.
+void set_gtest_filter(const char *patterns, const char *program);
+bool gtest_filter_active();
+bool gtest_filter_selects(const Entry &entry);
 // Whether the run table selects the node.
 bool is_selected(const test_t_func_node *node);
 

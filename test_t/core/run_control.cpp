@@ -143,10 +143,6 @@ std::string name_part(const char *text) {
     return part;
 }
 
-void make_folders(const std::string &folder) {
-    for (size_t at = 1; at <= folder.size(); ++at)
-        if (at == folder.size() || folder[at] == '/') mkdir(folder.substr(0, at).c_str(), 0777);
-}
 
 }  // namespace
 
@@ -162,6 +158,11 @@ bool settle_run_control() {
     if (tap) quiet = false;
     if (shard_count != 0 || shuffle) invalidate_run_table();
     return shards_ok;
+}
+
+void make_folders(const std::string &folder) {
+    for (size_t at = 1; at <= folder.size(); ++at)
+        if (at == folder.size() || folder[at] == '/') mkdir(folder.substr(0, at).c_str(), 0777);
 }
 
 void arrange_run_order(RunOrder &order, EntryTable &entries) {

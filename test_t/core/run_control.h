@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/run_table.h"
@@ -69,6 +70,8 @@ bool run_by_bazel();
 // The JUnit path of -j or XML_OUTPUT_FILE; a folder ("DIR/") gives one
 // file per program run, named after the program, its filter and shard.
 const char *junit_file(const char *path, const char *program);
+// Makes the folder and those above it that are missing.
+void make_folders(const std::string &folder);
 
 }  // namespace test_t
 

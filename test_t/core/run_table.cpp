@@ -118,22 +118,28 @@ void build_run_table() {
         entry.node = node;
         entry.number = position;
         entry.name = name_in_label(node->label);
-        entry.selected = !filtering || filter_selects(entry.name, entry.number);
         entry.disabled = is_disabled_name(entry.name);
-        if (entry.selected && entry.disabled && !run_disabled) {
-            entry.selected = false;
-            ++disabled;
-        }
-        if (entry.selected) {
-            ++selected;
-            order->push_back(position);
-        }
         entries->push_back(std::move(entry));
     }
     for (const CaseRow &row : table_rows()) {
         if (row.position >= entries->size()) continue;
         (*entries)[row.position].rows = row.array;
         (*entries)[row.position].row = row.row;
+    }
+    // Selected once every entry has its name and row: GoogleTest's names
+    // are made of both.
+    const bool gtest_filtering = gtest_filter_active();
+    for (Entry &entry : *entries) {
+        entry.selected = (!filtering || filter_selects(entry.name, entry.number)) &&
+                         (!gtest_filtering || gtest_filter_selects(entry));
+        if (entry.selected && entry.disabled && !run_disabled) {
+            entry.selected = false;
+            ++disabled;
+        }
+        if (entry.selected) {
+            ++selected;
+            order->push_back(entry.number);
+        }
     }
     filter_selected = selected;
     // The shard and the shuffle.
