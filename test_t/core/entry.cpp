@@ -35,9 +35,7 @@ void list_line(const Entry &entry) {
 // A disabled test that the filter selects is listed, marked, though a run
 // leaves it out.
 bool listed_disabled(const Entry &entry) {
-    return entry.disabled && !entry.selected &&
-           (!filter_active() || filter_selects(entry.name, entry.number)) &&
-           (!gtest_filter_active() || gtest_filter_selects(entry));
+    return entry.disabled && !entry.selected && filters_select(entry);
 }
 
 // The tests that a run would take, in run order (filter, shard, shuffle),

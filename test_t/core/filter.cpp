@@ -11,14 +11,16 @@
 namespace test_t {
 namespace {
 
-bool filtering = false;
-// Heap-held, so that nothing needs constructing before main.
-std::vector<std::string> &positive = *new std::vector<std::string>;
-std::vector<std::string> &negative = *new std::vector<std::string>;
-bool gtest_filtering = false;
-std::vector<std::string> &gtest_positive = *new std::vector<std::string>;
-std::vector<std::string> &gtest_negative = *new std::vector<std::string>;
-std::string &gtest_program = *new std::string;
+// A filter's patterns: those before the first '-' and those after it;
+// made when a filter is read, so that nothing is allocated before main.
+struct Patterns {
+    std::vector<std::string> positive;
+    std::vector<std::string> negative;
+};
+Patterns *filter_patterns_read = nullptr;  // --filter
+Patterns *gtest_patterns = nullptr;        // --gtest_filter, over GoogleTest's names
+// The program that names the suite of a plain test in GoogleTest's names.
+std::string *gtest_program = nullptr;
 
 // Glob match with * and ?, iterative with one backtrack point.
 bool glob_match(const char *pattern, const char *text) {
@@ -77,43 +79,51 @@ bool globs_match(const std::vector<std::string> &patterns, const std::string &na
     return false;
 }
 
-// "POSITIVE[-NEGATIVE]": the patterns before the first '-' and after it.
-void read_patterns(const char *patterns, std::vector<std::string> &in, std::vector<std::string> &out) {
-    const std::string all = patterns != nullptr ? patterns : "";
+// "POSITIVE[-NEGATIVE]".
+void read_patterns(const char *text, Patterns *&patterns) {
+    if (patterns == nullptr) patterns = new Patterns;
+    const std::string all = text != nullptr ? text : "";
     const size_t dash = all.find('-');
-    in = split(all.substr(0, dash));
-    out = dash == std::string::npos ? std::vector<std::string>{} : split(all.substr(dash + 1));
+    patterns->positive = split(all.substr(0, dash));
+    patterns->negative =
+        dash == std::string::npos ? std::vector<std::string>{} : split(all.substr(dash + 1));
 }
 
 }  // namespace
 
 void set_filter(const char *patterns) {
-    read_patterns(patterns, positive, negative);
-    filtering = true;
+    read_patterns(patterns, filter_patterns_read);
     invalidate_run_table();
 }
 
 void set_gtest_filter(const char *patterns, const char *program) {
-    read_patterns(patterns, gtest_positive, gtest_negative);
-    gtest_program = program_name(program);
-    gtest_filtering = true;
+    read_patterns(patterns, gtest_patterns);
+    if (gtest_program == nullptr) gtest_program = new std::string;
+    *gtest_program = program_name(program);
     invalidate_run_table();
 }
 
-bool gtest_filter_active() { return gtest_filtering; }
+bool gtest_filter_active() { return gtest_patterns != nullptr; }
 
 bool gtest_filter_selects(const Entry &entry) {
-    const SuiteAndName names = gtest_name(entry, gtest_program);
+    const SuiteAndName names = gtest_name(entry, *gtest_program);
     const std::string name = names.suite + "." + names.name;
-    return (gtest_positive.empty() || globs_match(gtest_positive, name)) &&
-           !globs_match(gtest_negative, name);
+    return (gtest_patterns->positive.empty() || globs_match(gtest_patterns->positive, name)) &&
+           !globs_match(gtest_patterns->negative, name);
 }
 
-bool filter_active() { return filtering; }
+bool filter_active() { return filter_patterns_read != nullptr; }
 
 bool filter_selects(const std::string &name, uint64_t number) {
-    const bool in = positive.empty() || matches_any(positive, name, number);
-    return in && !matches_any(negative, name, number);
+    if (filter_patterns_read == nullptr) return true;
+    const Patterns &p = *filter_patterns_read;
+    const bool in = p.positive.empty() || matches_any(p.positive, name, number);
+    return in && !matches_any(p.negative, name, number);
+}
+
+bool filters_select(const Entry &entry) {
+    return filter_selects(entry.name, entry.number) &&
+           (gtest_patterns == nullptr || gtest_filter_selects(entry));
 }
 
 bool is_selected(const test_t_func_node *node) {

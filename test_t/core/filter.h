@@ -22,6 +22,9 @@ bool filter_selects(const std::string &name, uint64_t number);
 void set_gtest_filter(const char *patterns, const char *program);
 bool gtest_filter_active();
 bool gtest_filter_selects(const Entry &entry);
+// Whether both filters select the entry (its being disabled and the shard
+// aside).
+bool filters_select(const Entry &entry);
 // Whether the run table selects the node.
 bool is_selected(const test_t_func_node *node);
 

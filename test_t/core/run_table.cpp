@@ -101,7 +101,6 @@ static bool table_current() { return entries != nullptr && !stale && entries->si
 void build_run_table() {
     // A new filter or run order makes the table stale.
     if (table_current()) return;
-    const bool filtering = filter_active();
     stale = false;
     if (entries == nullptr) {
         entries = new EntryTable;
@@ -128,10 +127,8 @@ void build_run_table() {
     }
     // Selected once every entry has its name and row: GoogleTest's names
     // are made of both.
-    const bool gtest_filtering = gtest_filter_active();
     for (Entry &entry : *entries) {
-        entry.selected = (!filtering || filter_selects(entry.name, entry.number)) &&
-                         (!gtest_filtering || gtest_filter_selects(entry));
+        entry.selected = filters_select(entry);
         if (entry.selected && entry.disabled && !run_disabled) {
             entry.selected = false;
             ++disabled;

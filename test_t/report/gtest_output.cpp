@@ -41,13 +41,6 @@ struct Suite {
     double seconds = 0;
 };
 
-// Whether the filters of the command line select the entry, whatever the
-// shard and its being disabled.
-bool filters_select(const Entry &entry) {
-    return (!filter_active() || filter_selects(entry.name, entry.number)) &&
-           (!gtest_filter_active() || gtest_filter_selects(entry));
-}
-
 // The suites of the run (or of the list), in the order of their first test.
 std::vector<Suite> suites_of(const std::string &program, bool listing) {
     build_run_table();

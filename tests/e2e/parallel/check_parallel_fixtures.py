@@ -384,6 +384,10 @@ def threads_not_started(check, source_dir, program):
         # program's size).
         if result.status != 0 and result.stdout == "" and "std::bad_alloc" in result.stderr:
             continue
+        # Or too little to make that exception itself: the C++ runtime ends
+        # the program before it prints anything.
+        if result.status != 0 and result.stdout == "" and "terminate called" in result.stderr:
+            continue
         if not check_ok(check, what, result, stderr=None) and result.status is None:
             break
         bar = True
