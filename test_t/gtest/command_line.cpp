@@ -131,34 +131,24 @@ void read_environment() {
 #undef TEST_T_GTEST_ENV_FLAG_
 }
 
-std::string base_name(const std::string &path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// GoogleTest's flags and sharding variables as test_t's options.
+// The flags that differ from their defaults, in GoogleTest's spelling,
+// which test_t's command line reads (as GoogleTest's list and report
+// formats, its filter over the tests' Suite.Name names); and the
+// sharding variables.
 void add_flag_options(std::vector<std::string> &args) {
-    if (FLAGS_gtest_filter != "*" && !FLAGS_gtest_filter.empty())
-        args.push_back("--filter=" + FLAGS_gtest_filter);
-    if (FLAGS_gtest_list_tests) args.push_back("--list");
-    if (FLAGS_gtest_also_run_disabled_tests) args.push_back("--run-disabled");
-    if (FLAGS_gtest_shuffle) args.push_back("--shuffle");
-    if (FLAGS_gtest_random_seed != 0) args.push_back("--seed=" + std::to_string(FLAGS_gtest_random_seed));
-    if (FLAGS_gtest_repeat != 1) args.push_back("--repeat=" + std::to_string(FLAGS_gtest_repeat));
-    if (FLAGS_gtest_fail_fast) args.push_back("--fail-fast");
-    if (FLAGS_gtest_brief) args.push_back("-q");
-    const std::string &colour = FLAGS_gtest_color;
-    if (colour == "yes" || colour == "true" || colour == "t" || colour == "1")
-        args.push_back("--color=always");
-    else if (colour == "no" || colour == "false" || colour == "f" || colour == "0")
-        args.push_back("--color=never");
-    const std::string &output = FLAGS_gtest_output;
-    if (output == "xml" || output.compare(0, 4, "xml:") == 0) {
-        std::string path = output.size() > 4 ? output.substr(4) : "test_detail.xml";
-        if (!path.empty() && path.back() == '/')
-            path += base_name(program != nullptr ? *program : "test_detail") + ".xml";
-        args.push_back("--junit=" + path);
-    }
+    auto add = [&](const char *name, const std::string &value) {
+        args.push_back(std::string("--gtest_") + name + "=" + value);
+    };
+    if (FLAGS_gtest_filter != "*" && !FLAGS_gtest_filter.empty()) add("filter", FLAGS_gtest_filter);
+    if (FLAGS_gtest_list_tests) add("list_tests", "1");
+    if (FLAGS_gtest_also_run_disabled_tests) add("also_run_disabled_tests", "1");
+    if (FLAGS_gtest_shuffle) add("shuffle", "1");
+    if (FLAGS_gtest_random_seed != 0) add("random_seed", std::to_string(FLAGS_gtest_random_seed));
+    if (FLAGS_gtest_repeat != 1) add("repeat", std::to_string(FLAGS_gtest_repeat));
+    if (FLAGS_gtest_fail_fast) add("fail_fast", "1");
+    if (FLAGS_gtest_brief) add("brief", "1");
+    if (FLAGS_gtest_color != "auto") add("color", FLAGS_gtest_color);
+    if (!FLAGS_gtest_output.empty()) add("output", FLAGS_gtest_output);
     const char *total = getenv("GTEST_TOTAL_SHARDS");
     const char *index = getenv("GTEST_SHARD_INDEX");
     if (total != nullptr && index != nullptr && *total != '\0' && *index != '\0')

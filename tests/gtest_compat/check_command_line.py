@@ -30,7 +30,17 @@ def left(output):
 
 
 def listed(output):
-    return [line.split("\t")[1] for line in output.splitlines() if "\t" in line]
+    """The names of test_t's list ("N<tab>name") or of GoogleTest's
+    ("Suite." lines, each test's name indented under its suite)."""
+    names, suite = [], ""
+    for line in output.splitlines():
+        if "\t" in line:
+            names.append(line.split("\t")[1])
+        elif line.endswith(".") and not line.startswith(" "):
+            suite = line
+        elif line.startswith("  ") and suite:
+            names.append(suite + line.strip().split(" ")[0])
+    return names
 
 
 # The program's own words stay, whatever letter they begin with.
