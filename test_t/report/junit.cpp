@@ -56,8 +56,10 @@ namespace {
 
 struct Case {
     bool ran = false;
-    bool skipped = false;
-    bool skip_test = false;  // SKIP_TEST, with its reason
+    // SKIP_TEST, with its reason: the verdict skipped. The going-on SKIP is
+    // a note, and its case passes or fails by its checks, as the summary
+    // counts it.
+    bool skip_test = false;
     std::string reason;
     uint64_t failed_checks = 0;
     double seconds = 0;
@@ -173,8 +175,6 @@ std::string render_case(const Case &c) {
         xml.put("      <skipped message=\"");
         xml.put_escaped(c.reason);
         xml.put("\"/>\n");
-    } else if (c.skipped) {
-        xml.put("      <skipped/>\n");
     }
     put_output(xml, c.out);
     xml.put("    </testcase>\n");
@@ -188,7 +188,7 @@ struct Counts {
         ++tests;
         if (!c.error.empty()) ++errors;
         else if (c.failed_checks != 0) ++failures;
-        else if (c.skipped || c.skip_test) ++skipped;
+        else if (c.skip_test) ++skipped;
     }
     void add(const Counts &other) {
         tests += other.tests;
@@ -254,7 +254,6 @@ struct JUnit final : Listener {
         c.ran = true;
         c.seconds = diff_timespec_seconds(e.end, e.start);
         c.failed_checks = e.failed;
-        c.skipped = e.entry->skipped;
         c.skip_test = e.entry->skip_test;
         c.reason = e.entry->skip_reason;
         c.failures.swap(e.entry->failures);

@@ -150,7 +150,9 @@ def main():
         check.equal("JUnit cases", "\n".join(map(repr, sorted(expected))),
                     "\n".join(map(repr, sorted(found))))
         cases = {expected[key]: case for key, case in found.items() if key in expected}
-        check.true("JUnit skipped count", suite.skipped == 2 if language == "c" else suite.skipped == 1)
+        # The SKIP_TEST only: the C program's going-on SKIP is a note, and
+        # its case passes, as the summary counts it.
+        check.true("JUnit skipped count", suite.skipped == 1)
         skip = [r for r in cases[skipped_name].result if isinstance(r, junitparser.Skipped)]
         check.true("JUnit skip reason", len(skip) == 1 and skip[0].message == reason)
         for name in FAILED[language]:

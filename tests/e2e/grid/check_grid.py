@@ -133,8 +133,6 @@ KNOWN_GAPS = [
      "JUnit: the text of a test that ended abnormally is not in its <system-out>"),
     ("junit", ("-p 2", "-p 2 -o"), ("crash", "exit", "hang"), "JUnit counts",
      "JUnit at an abnormal end counts the cases before it writes them, while other workers go on"),
-    ("junit", None, None, "going-on SKIP",
-     "JUnit writes <skipped/> for a going-on SKIP, which the summary counts as passed"),
 ]
 
 failures = []

@@ -123,7 +123,9 @@ def check_junit(check, what, path, program, tests, report, sequential, exception
         return
     name = os.path.basename(program)
     failing = [t for t in tests if t.failed_checks]
-    skipping = [t for t in tests if not t.failed_checks and any(e[0] == "skip" for e in t.events)]
+    # The going-on SKIP is a note: its case passes or fails by its checks, as
+    # the summary counts it (these suites have no SKIP_TEST).
+    skipping = []
     check.equal(what + ": suite name", name, suite.name)
     check.equal(what + ": suite counts (tests, failures, errors, skipped)",
                 repr((len(tests), len(failing), 0, len(skipping))),
