@@ -350,6 +350,9 @@ struct JUnit final : Listener {
             xml.put_seconds(seconds_between(c.start, at));
             xml.put("\">\n");
             put_error(xml, abnormal[k].type, abnormal[k].message);
+            // What it printed before its end (its own case's text, which
+            // outlives the thread).
+            put_output(xml, c.out);
             xml.put("    </testcase>\n");
         }
         xml.put("  </testsuite>\n");

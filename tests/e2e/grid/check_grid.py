@@ -128,12 +128,7 @@ def selected(selection):
 # ---- the outcome of the checks ----
 
 # (reporter, modes, selections, the start of a check's name, why it fails today)
-KNOWN_GAPS = [
-    ("junit", None, ("crash", "exit", "hang"), "text of fault_",
-     "JUnit: the text of a test that ended abnormally is not in its <system-out>"),
-    ("junit", ("-p 2", "-p 2 -o"), ("crash", "exit", "hang"), "JUnit counts",
-     "JUnit at an abnormal end counts the cases before it writes them, while other workers go on"),
-]
+KNOWN_GAPS = []
 
 failures = []
 expected_failures = []
