@@ -34,6 +34,11 @@ constexpr Verdict failed_verdict(Ending ending) {
                                            : Verdict::failed;
 }
 
+// Whether the verdict is a failure: failed checks, or an abnormal end.
+constexpr bool is_failure(Verdict verdict) {
+    return verdict != Verdict::not_run && verdict != Verdict::passed && verdict != Verdict::skipped;
+}
+
 // A skip's kind: the going-on SKIP is a note (the test runs on and its
 // verdict is its checks'); the stopping SKIP_TEST makes the verdict skipped.
 enum class SkipKind : unsigned char { none, note, stop };

@@ -60,7 +60,7 @@ std::vector<Suite> suites_of(const std::string &program, bool listing) {
         if (listing) continue;
         if (!run)
             ++suite->disabled;
-        else if (entry.verdict == Verdict::failed)
+        else if (is_failure(entry.verdict))
             ++suite->failures;
         else if (entry.verdict == Verdict::skipped || entry.verdict == Verdict::not_run)
             ++suite->skipped;
@@ -150,7 +150,7 @@ std::vector<std::string> failures_of(const Entry &entry) {
         while (end > 0 && m[end - 1] == '\n') --end;
         messages.push_back(m.substr(0, end));
     }
-    if (messages.empty() && entry.verdict == Verdict::failed) messages.push_back("failed");
+    if (messages.empty() && is_failure(entry.verdict)) messages.push_back("failed");
     return messages;
 }
 
@@ -197,7 +197,7 @@ std::string xml_report(const std::vector<Suite> &suites, double seconds) {
                  seconds_text(c.run ? e.seconds : 0) + "\" timestamp=\"" + stamp +
                  "\" classname=\"" + attribute(s.name) + "\"";
             const std::vector<std::string> failures =
-                c.run && e.verdict == Verdict::failed ? failures_of(e) : std::vector<std::string>{};
+                c.run && is_failure(e.verdict) ? failures_of(e) : std::vector<std::string>{};
             const bool skipped = c.run && std::string(result_of(c)) == "skipped";
             if (failures.empty() && !skipped) {
                 x += " />\n";
@@ -239,7 +239,7 @@ std::string json_report(const std::vector<Suite> &suites, double seconds) {
                  result + "\",\n          \"timestamp\": " + stamp + ",\n          \"time\": \"" +
                  seconds_text(c.run ? e.seconds : 0) + "s\",\n          \"classname\": " +
                  json_text(s.name);
-            if (c.run && e.verdict == Verdict::failed) {
+            if (c.run && is_failure(e.verdict)) {
                 j += ",\n          \"failures\": [";
                 const std::vector<std::string> failures = failures_of(e);
                 for (size_t f = 0; f < failures.size(); ++f)
@@ -339,7 +339,14 @@ std::string output_file(const char *program) {
     const std::string path = colon != nullptr ? colon + 1 : "";
     const char *extension = json ? ".json" : ".xml";
     if (path.empty()) return std::string("test_detail") + extension;
-    if (path.back() != '/') return path;
+    // As GoogleTest does, the folders of the path are made when missing
+    // (CMake's gtest_discover_tests names files in a folder it does not
+    // make).
+    if (path.back() != '/') {
+        const size_t slash = path.rfind('/');
+        if (slash != std::string::npos && slash > 0) make_folders(path.substr(0, slash));
+        return path;
+    }
     make_folders(path.substr(0, path.size() - 1));
     return path + program_name(program) + extension;
 }

@@ -12,6 +12,9 @@ Usage: check_tools.py CHECK OUTCOMES GTEST_OUTCOMES [ARGS...]
   bazel_variables   the exit status under Bazel's runner variables
   meson             meson test: the exitcode protocol, --repeat
   meson_tap         meson test: protocol 'tap' (GoogleTest's: 'gtest')
+  meson_gtest       meson test: protocol 'gtest'
+  gtest_discover SOURCE_DIR LIBRARY INCLUDE_DIR
+                    CMake's gtest_discover_tests, ctest -j 8
   automake          Automake's parallel harness (exit status)
   automake_tap      Automake's tap-driver.sh, with and without --ignore-exit
   prove             prove, and TAP::Parser for each test
@@ -21,6 +24,7 @@ Usage: check_tools.py CHECK OUTCOMES GTEST_OUTCOMES [ARGS...]
 """
 
 import json
+import re
 import os
 import shutil
 import subprocess
@@ -311,6 +315,11 @@ def junitparser(outcomes, gtest):
              {"XML_OUTPUT_FILE": path("bazel.xml")}),
             ("folder", [outcomes, "-u", "--isolate", "--timeout=1", "--junit=" + path("dir/")],
              {}),
+            # GoogleTest-style XML of test_t's program, beside GoogleTest's.
+            ("t_gtest.xml", [outcomes, "-u", "--isolate", "--timeout=1",
+                             "--gtest_output=xml:" + path("t_gtest.xml")], {}),
+            ("t_gtest_p2.xml", [outcomes, "-u", "-p", "2", "--isolate", "--timeout=1",
+                                "--gtest_output=xml:" + path("t_gtest_p2.xml")], {}),
             ("gtest.xml", [gtest, "--gtest_output=xml:" + path("gtest.xml")], {}),
             ("gtest_nocrash.xml", [gtest, "--gtest_filter=-outcomes.crashes:outcomes.hangs",
                                    "--gtest_output=xml:" + path("gtest_nocrash.xml")], {}),
@@ -336,6 +345,10 @@ def junitparser(outcomes, gtest):
             "timeout.xml": {"passes": "passed", "fails": "failure", "skips": "skipped",
                             "hangs": "error"},
         }
+        # GoogleTest's XML has no <error>: an abnormal end is a <failure>.
+        gtest_style = dict(every, crashes="failure", hangs="failure")
+        expected_files["t_gtest.xml"] = gtest_style
+        expected_files["t_gtest_p2.xml"] = gtest_style
         shown = {}
         for name, wanted in expected_files.items():
             found = {}
@@ -506,6 +519,133 @@ def prove(outcomes, _gtest):
     check.finish()
 
 
+def meson_gtest(outcomes, gtest):
+    """protocol: 'gtest': Meson passes --gtest_output=xml:FILE and shows
+    each test of the file."""
+    need_junitparser()
+    check = m.Checker()
+    program = os.path.basename(outcomes)
+    with tempfile.TemporaryDirectory() as work:
+        tests = [
+            "test('t', t, args: ['--isolate', '--timeout=1'], protocol: 'gtest', timeout: 20)",
+            "test('t_p2', t, args: ['-p', '2', '--isolate', '--timeout=1'], protocol: 'gtest', "
+            "timeout: 20)",
+            "test('t_skips', t, args: ['--gtest_filter=%s.skips'], protocol: 'gtest', "
+            "timeout: 20)" % program,
+            "test('g', g, protocol: 'gtest', timeout: 5)",
+            "test('g_no_crash', g, args: ['--gtest_filter=-outcomes.crashes:outcomes.hangs'], "
+            "protocol: 'gtest', timeout: 5)",
+            "test('g_skips', g, args: ['--gtest_filter=outcomes.skips'], protocol: 'gtest', "
+            "timeout: 5)",
+        ]
+        build = meson_build(check, work, outcomes, gtest, tests)
+        results = {name: seen[0] for name, seen in meson_test(build).items()}
+        check.equal("meson test, protocol 'gtest': GoogleTest's crashed program", "{}",
+                    json.dumps(meson_subtests(build, "g")))
+        theirs = meson_subtests(build, "g_no_crash")
+        for name in ("t", "t_p2"):
+            ours = meson_subtests(build, name)
+            compare(check, "meson test, protocol 'gtest' (%s) beside GoogleTest's program "
+                    "(without the crash and the hang)" % name,
+                    {t: (ours.get(t, "(none)"), theirs.get(t, "(none)")) for t in TESTS},
+                    {t: (TAP_SUBTESTS[t], {"crashes": "(none)", "hangs": "(none)"}.get(
+                        t, TAP_SUBTESTS[t])) for t in TESTS})
+        compare(check, "meson test, protocol 'gtest', the programs' own results",
+                {"whole run": (results.get("t"), results.get("g")),
+                 "whole run, -p 2": (results.get("t_p2"), results.get("g")),
+                 "skipped only": (results.get("t_skips"), results.get("g_skips"))},
+                {"whole run": ("FAIL", "FAIL"), "whole run, -p 2": ("FAIL", "FAIL"),
+                 "skipped only": ("SKIP", "OK")})
+    check.finish()
+
+
+GTEST_DISCOVER_PROJECT = """cmake_minimum_required(VERSION 3.25)
+project(gtest_discover_check C CXX)
+enable_testing()
+include(GoogleTest)
+find_package(GTest REQUIRED)
+find_package(Threads REQUIRED)
+add_library(test_t STATIC IMPORTED)
+set_target_properties(test_t PROPERTIES
+  IMPORTED_LOCATION "${TEST_T_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${TEST_T_INCLUDE_DIR}"
+  INTERFACE_LINK_LIBRARIES "Threads::Threads;stdc++;m")
+add_executable(my_tests outcomes.c)
+target_link_libraries(my_tests PRIVATE test_t)
+gtest_discover_tests(my_tests XML_OUTPUT_DIR ${CMAKE_BINARY_DIR}/xml PROPERTIES TIMEOUT 5)
+gtest_discover_tests(my_tests TEST_PREFIX p2. EXTRA_ARGS -p 2
+                     XML_OUTPUT_DIR ${CMAKE_BINARY_DIR}/xml_p2 PROPERTIES TIMEOUT 5)
+add_executable(gtest_tests gtest_outcomes.cpp)
+target_link_libraries(gtest_tests PRIVATE GTest::gtest_main)
+gtest_discover_tests(gtest_tests XML_OUTPUT_DIR ${CMAKE_BINARY_DIR}/gxml PROPERTIES TIMEOUT 5)
+"""
+
+CTEST_STATUS = re.compile(r"Test +#\d+: (\S+) \.+(?:\*+| +)(Passed|Skipped|Failed|Timeout|"
+                          r"Exception: SegFault|\S+)")
+
+
+def gtest_discover(_outcomes, _gtest, source_dir, library, include_dir):
+    """CMake's include(GoogleTest) and gtest_discover_tests on test_t's
+    program as on GoogleTest's: one CTest test per test, run by ctest -j 8."""
+    cmake, ctest = need("cmake", "ctest")
+    need_junitparser()
+    check = m.Checker()
+    with tempfile.TemporaryDirectory() as work:
+        project = os.path.join(work, "project")
+        os.makedirs(project)
+        for source in ("outcomes.c", "gtest_outcomes.cpp"):
+            shutil.copy(os.path.join(source_dir, source), project)
+        with open(os.path.join(project, "CMakeLists.txt"), "w", encoding="utf-8") as f:
+            f.write(GTEST_DISCOVER_PROJECT)
+        build = os.path.join(work, "build")
+        for argv in ([cmake, "-S", project, "-B", build, "-DTEST_T_LIBRARY=" + library,
+                      "-DTEST_T_INCLUDE_DIR=" + include_dir],
+                     [cmake, "--build", build, "-j4"]):
+            result = run(argv, cwd=work)
+            if not check.true("%s failed:\n%s" % (" ".join(argv), text(result)),
+                              result.returncode == 0):
+                check.finish()
+        result = run([ctest, "--test-dir", build, "-N"], cwd=work)
+        listed = sorted(line.split(": ", 1)[1] for line in text(result).splitlines()
+                        if re.match(r"\s*Test +#\d+: ", line))
+        check.equal("the registered tests",
+                    "\n".join(sorted(["my_tests.%s" % t for t in TESTS] +
+                                     ["p2.my_tests.%s" % t for t in TESTS] +
+                                     ["outcomes.%s" % t for t in TESTS])),
+                    "\n".join(listed))
+        result = run([ctest, "--test-dir", build, "-j8"], cwd=work, timeout=120)
+        output = text(result)
+        print(output)
+        statuses = dict(CTEST_STATUS.findall(output))
+        verdicts = {"passes": "Passed", "fails": "Failed", "skips": "Skipped",
+                    "crashes": "Exception: SegFault", "hangs": "Timeout"}
+        for prefix in ("", "p2."):
+            compare(check, "ctest -j 8 after gtest_discover_tests (%s)"
+                    % ("-p 2" if prefix else "sequential"),
+                    {t: (statuses.get("%smy_tests.%s" % (prefix, t), "(none)"),
+                         statuses.get("outcomes." + t, "(none)")) for t in TESTS},
+                    {t: (verdicts[t], verdicts[t]) for t in TESTS})
+        # The XML of each test (--gtest_output=xml:DIR/<test>.xml), read by
+        # junitparser; a crash or a hang leaves GoogleTest's program none.
+        kinds = {"passes": "passed", "fails": "failure", "skips": "skipped",
+                 "crashes": "error", "hangs": "error"}
+        for folder, test_prefix, wanted in (
+                ("xml", "my_tests.", {t: kinds[t] for t in ("passes", "fails", "skips")}),
+                ("xml_p2", "p2.my_tests.", {t: kinds[t] for t in ("passes", "fails", "skips")}),
+                ("gxml", "outcomes.", {t: kinds[t] for t in ("passes", "fails", "skips")})):
+            found = {}
+            for test in TESTS:
+                xml = os.path.join(build, folder, test_prefix + test + ".xml")
+                if os.path.exists(xml):
+                    results = case_results(xml)
+                    found[test] = ",".join(sorted(set(results.values()))) or "(no case)"
+            check.equal("junitparser over %s/" % folder,
+                        json.dumps(wanted, sort_keys=True, indent=1),
+                        json.dumps({k: v for k, v in found.items() if k in wanted},
+                                   sort_keys=True, indent=1))
+    check.finish()
+
+
 BAZEL_STUB_RULES = {
     "rules_cc": ["cc_binary", "cc_import", "cc_library", "cc_proto_library", "cc_test",
                  "cc_toolchain", "cc_toolchain_suite", "objc_library"],
@@ -632,6 +772,7 @@ def bazel(outcomes, gtest, source_dir, library, include_dir):
 
 def main():
     checks = {"bazel_variables": bazel_variables, "meson": meson, "meson_tap": meson_tap,
+              "meson_gtest": meson_gtest, "gtest_discover": gtest_discover,
               "automake": automake, "automake_tap": automake_tap, "prove": prove,
               "junitparser": junitparser, "bazel": bazel}
     if len(sys.argv) < 4 or sys.argv[1] not in checks:
