@@ -398,6 +398,42 @@ def meson_subtests(build, test):
     return found
 
 
+# GoogleTest's program under Meson's protocol 'gtest', whole, without the
+# crash and the hang, and its skipped test alone.
+GTEST_UNDER_MESON = [
+    "test('g', g, protocol: 'gtest', timeout: 5)",
+    "test('g_no_crash', g, args: ['--gtest_filter=-outcomes.crashes:outcomes.hangs'], "
+    "protocol: 'gtest', timeout: 5)",
+    "test('g_skips', g, args: ['--gtest_filter=outcomes.skips'], protocol: 'gtest', "
+    "timeout: 5)",
+]
+
+
+def meson_compare(check, protocol, build, results, runs, failed_result):
+    """test_t's runs (whole, -p 2, skipped only) under `protocol` beside
+    GTEST_UNDER_MESON: each test as Meson shows it, then the runs'
+    own results (`failed_result` for test_t's failing runs)."""
+    whole, parallel, skips = runs
+    # GoogleTest's crashed program leaves no XML: Meson shows none of its
+    # tests; without the crash and the hang it shows the other three.
+    check.equal("meson test, protocol 'gtest': GoogleTest's crashed program", "{}",
+                json.dumps(meson_subtests(build, "g")))
+    theirs = meson_subtests(build, "g_no_crash")
+    for name in (whole, parallel):
+        ours = meson_subtests(build, name)
+        compare(check, "meson test, protocol '%s' (%s) beside GoogleTest's program under "
+                "'gtest' (without the crash and the hang)" % (protocol, name),
+                {t: (ours.get(t, "(none)"), theirs.get(t, "(none)")) for t in TESTS},
+                {t: (TAP_SUBTESTS[t], {"crashes": "(none)", "hangs": "(none)"}.get(
+                    t, TAP_SUBTESTS[t])) for t in TESTS})
+    compare(check, "meson test, protocol '%s', the programs' own results" % protocol,
+            {"whole run": (results.get(whole), results.get("g")),
+             "whole run, -p 2": (results.get(parallel), results.get("g")),
+             "skipped only": (results.get(skips), results.get("g_skips"))},
+            {"whole run": (failed_result, "FAIL"), "whole run, -p 2": (failed_result, "FAIL"),
+             "skipped only": ("SKIP", "OK")})
+
+
 def meson_tap(outcomes, gtest):
     """protocol: 'tap' for test_t's program; GoogleTest's program, which has
     no TAP, through protocol: 'gtest' (its XML) for the comparison."""
@@ -406,36 +442,12 @@ def meson_tap(outcomes, gtest):
     with tempfile.TemporaryDirectory() as work:
         tests = ["test('%s', t, args: %r, protocol: 'tap', timeout: 20)" % (name, args)
                  for name, args in TAP_RUNS.items()]
-        tests.append("test('gtest', g, protocol: 'gtest', timeout: 5)")
-        tests.append("test('gtest_no_crash', g, args: "
-                     "['--gtest_filter=-outcomes.crashes:outcomes.hangs'], "
-                     "protocol: 'gtest', timeout: 5)")
-        tests.append("test('gtest_skips', g, args: ['--gtest_filter=outcomes.skips'], "
-                     "protocol: 'gtest', timeout: 5)")
+        tests += GTEST_UNDER_MESON
         build = meson_build(check, work, outcomes, gtest, tests)
         results = {name: seen[0] for name, seen in meson_test(build).items()}
-        # GoogleTest's crashed program leaves no XML: Meson shows none of its
-        # tests; without the crash and the hang it shows the other three.
-        theirs = meson_subtests(build, "gtest")
-        theirs_no_crash = meson_subtests(build, "gtest_no_crash")
-        check.equal("meson test, protocol 'gtest': GoogleTest's crashed program", "{}",
-                    json.dumps(theirs))
-        for run_name in ("tap", "tap_p2"):
-            ours = meson_subtests(build, run_name)
-            compare(check, "meson test, protocol 'tap' (%s) beside GoogleTest's 'gtest' "
-                    "(without the crash and the hang)" % " ".join(TAP_RUNS[run_name]),
-                    {t: (ours.get(t, "(none)"), theirs_no_crash.get(t, "(none)"))
-                     for t in TESTS},
-                    {t: (TAP_SUBTESTS[t], {"crashes": "(none)", "hangs": "(none)"}.get(
-                        t, TAP_SUBTESTS[t])) for t in TESTS})
         # A failed test makes the exit status 1: Meson's ERROR beside the FAIL
         # subtests (GoogleTest's crashed program is a FAIL with no subtest).
-        compare(check, "meson test, the programs' own results",
-                {"whole run": (results.get("tap"), results.get("gtest")),
-                 "whole run, -p 2": (results.get("tap_p2"), results.get("gtest")),
-                 "skipped only": (results.get("tap_skips"), results.get("gtest_skips"))},
-                {"whole run": ("ERROR", "FAIL"), "whole run, -p 2": ("ERROR", "FAIL"),
-                 "skipped only": ("SKIP", "OK")})
+        meson_compare(check, "tap", build, results, ("tap", "tap_p2", "tap_skips"), "ERROR")
     check.finish()
 
 
@@ -532,30 +544,10 @@ def meson_gtest(outcomes, gtest):
             "timeout: 20)",
             "test('t_skips', t, args: ['--gtest_filter=%s.skips'], protocol: 'gtest', "
             "timeout: 20)" % program,
-            "test('g', g, protocol: 'gtest', timeout: 5)",
-            "test('g_no_crash', g, args: ['--gtest_filter=-outcomes.crashes:outcomes.hangs'], "
-            "protocol: 'gtest', timeout: 5)",
-            "test('g_skips', g, args: ['--gtest_filter=outcomes.skips'], protocol: 'gtest', "
-            "timeout: 5)",
-        ]
+        ] + GTEST_UNDER_MESON
         build = meson_build(check, work, outcomes, gtest, tests)
         results = {name: seen[0] for name, seen in meson_test(build).items()}
-        check.equal("meson test, protocol 'gtest': GoogleTest's crashed program", "{}",
-                    json.dumps(meson_subtests(build, "g")))
-        theirs = meson_subtests(build, "g_no_crash")
-        for name in ("t", "t_p2"):
-            ours = meson_subtests(build, name)
-            compare(check, "meson test, protocol 'gtest' (%s) beside GoogleTest's program "
-                    "(without the crash and the hang)" % name,
-                    {t: (ours.get(t, "(none)"), theirs.get(t, "(none)")) for t in TESTS},
-                    {t: (TAP_SUBTESTS[t], {"crashes": "(none)", "hangs": "(none)"}.get(
-                        t, TAP_SUBTESTS[t])) for t in TESTS})
-        compare(check, "meson test, protocol 'gtest', the programs' own results",
-                {"whole run": (results.get("t"), results.get("g")),
-                 "whole run, -p 2": (results.get("t_p2"), results.get("g")),
-                 "skipped only": (results.get("t_skips"), results.get("g_skips"))},
-                {"whole run": ("FAIL", "FAIL"), "whole run, -p 2": ("FAIL", "FAIL"),
-                 "skipped only": ("SKIP", "OK")})
+        meson_compare(check, "gtest", build, results, ("t", "t_p2", "t_skips"), "FAIL")
     check.finish()
 
 
