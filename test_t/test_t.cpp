@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/label.h"
 #include "core/number.h"
@@ -117,6 +119,43 @@ bool in_run_list_pages(const void *memory) {
 bool keep_run_list_out_of_children() {
     for (ListPage *p = list_pages; p != nullptr; p = p->next)
         if (madvise(p, p->size, MADV_DONTFORK) != 0) return false;
+    return true;
+}
+
+}  // namespace test_t
+
+namespace {
+
+// The source places of the registered tests: each covers the positions
+// from `first` to the next place's (a table registers several rows at
+// once). Made by the first registration that notes one.
+struct Place {
+    uint64_t first;
+    const char *file;
+    int line;
+};
+std::vector<Place> *places = nullptr;
+uint64_t placed_up_to = 0;
+
+}  // namespace
+
+void test_t_note_place(const char *file, int line) {
+    if (test_t_count_tests == placed_up_to) return;
+    if (places == nullptr) places = new std::vector<Place>;
+    places->push_back(Place{placed_up_to, file, line});
+    placed_up_to = test_t_count_tests;
+}
+
+namespace test_t {
+
+bool test_place(uint64_t position, const char *&file, int &line) {
+    if (places == nullptr || position >= placed_up_to) return false;
+    // The last place that starts at or before the position.
+    const auto after = std::upper_bound(places->begin(), places->end(), position,
+                                        [](uint64_t p, const Place &place) { return p < place.first; });
+    if (after == places->begin()) return false;
+    file = (after - 1)->file;
+    line = (after - 1)->line;
     return true;
 }
 

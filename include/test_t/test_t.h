@@ -65,6 +65,7 @@
     static void append_test_##name##_##n(void) __attribute__((constructor));      \
     static void append_test_##name##_##n(void) {                                  \
         test_t_append_func(TEST_##name##____##n, "TEST(" #name "): test N\xC2\xB0 " #n "|"); \
+        test_t_note_place(__FILE__, __LINE__);                                     \
     }                                                                             \
     static void TEST_##name##____##n(void)
 
@@ -177,6 +178,7 @@ inline void test_t_run_fixture_(const char *fixture, void (*body)(T *self)) {
     static void append_test_##fixture##_##name##_##n(void) {                                  \
         test_t_append_case(test_t_case_##n,                                                   \
                            "TEST(" #fixture "." #name "): test N\xC2\xB0 " #n "|");           \
+        test_t_note_place(__FILE__, __LINE__);                                                \
     }                                                                                         \
     static void TEST_##fixture##_##name##____##n(                                             \
         TEST_T_FIXTURE_TYPE_(fixture) *self __attribute__((unused)))
@@ -190,6 +192,7 @@ inline void test_t_run_fixture_(const char *fixture, void (*body)(T *self)) {
     static void append_test_##name##_##n(void) __attribute__((constructor));                  \
     static void append_test_##name##_##n(void) {                                              \
         test_t_append_table(test_t_case_##n, #name, #array, sizeof(array) / sizeof((array)[0])); \
+        test_t_note_place(__FILE__, __LINE__);                                                \
     }                                                                                         \
     static void TEST_##name##____##n(TEST_T_ROW_TYPE_(array) *row __attribute__((unused)))
 
@@ -208,6 +211,7 @@ inline void test_t_run_fixture_(const char *fixture, void (*body)(T *self)) {
     static void append_test_##fixture##_##name##_##n(void) {                                  \
         test_t_append_table(test_t_case_##n, #fixture "." #name, #array,                      \
                             sizeof(array) / sizeof((array)[0]));                              \
+        test_t_note_place(__FILE__, __LINE__);                                                \
     }                                                                                         \
     static void TEST_##fixture##_##name##____##n(                                             \
         TEST_T_FIXTURE_TYPE_(fixture) *self __attribute__((unused)),                          \
@@ -561,6 +565,7 @@ constexpr int digits() {
     static void append_test_##name##_##n(void) __attribute__((constructor));                \
     static void append_test_##name##_##n(void) {                                            \
         test_t_typed_##name##_##n::append<__VA_ARGS__>();                                   \
+        test_t_note_place(__FILE__, __LINE__);                                              \
     }                                                                                       \
     template <class T>                                                                      \
     void test_t_typed_##name##_##n::TEST_##name##____##n()

@@ -47,6 +47,9 @@ extern TEST_T_API test_t_func_node *test_t_f_beging;
 extern TEST_T_API uint64_t test_t_count_tests;
 
 TEST_T_API void test_t_append_func(void (*func)(void), const char *label);
+/* The source place of the tests registered since the last call; the
+ * declaration forms call it after they register. */
+TEST_T_API void test_t_note_place(const char *file, int line);
 TEST_T_API int64_t test_t_extract_num__f(const char *text);
 TEST_T_API void test_t_clear_all_func(test_t_func_node **head);
 TEST_T_API void test_t_purge_tests(void);

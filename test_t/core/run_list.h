@@ -8,8 +8,13 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace test_t {
+
+// The source file and line of the declaration of the test at `position`
+// of the run list; false when it was registered without them.
+bool test_place(uint64_t position, const char *&file, int &line);
 
 // `bytes` rounded up to whole pages, as a mapping takes them.
 inline size_t page_rounded(size_t bytes) {

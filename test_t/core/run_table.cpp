@@ -118,6 +118,7 @@ void build_run_table() {
         entry.number = position;
         entry.name = name_in_label(node->label);
         entry.disabled = is_disabled_name(entry.name);
+        test_place(position, entry.file, entry.line);
         entries->push_back(std::move(entry));
     }
     for (const CaseRow &row : table_rows()) {

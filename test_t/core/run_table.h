@@ -51,6 +51,8 @@ struct alignas(64) Entry {
     std::string name;     // the name written in TEST(<name>)
     bool selected = true;
     bool disabled = false;       // its name begins with DISABLED_
+    const char *file = nullptr;  // where it is declared, when known
+    int line = 0;
     const char *rows = nullptr;  // a table's test: the array's text
     size_t row = 0;              // and the element's index
 

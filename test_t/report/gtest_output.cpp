@@ -164,6 +164,19 @@ std::string skip_reason(const Entry &entry) {
     return entry.verdict == Verdict::not_run ? std::string("not run") : entry.skip_reason;
 }
 
+// The test's declaration, as attributes and as JSON members; nothing for
+// a test registered without its place.
+std::string xml_place(const Entry &e) {
+    if (e.file == nullptr) return std::string();
+    return " file=\"" + attribute(e.file) + "\" line=\"" + std::to_string(e.line) + "\"";
+}
+
+std::string json_place(const Entry &e) {
+    if (e.file == nullptr) return std::string();
+    return ",\n          \"file\": " + json_text(e.file) + ",\n          \"line\": " +
+           std::to_string(e.line);
+}
+
 struct Totals {
     uint64_t tests = 0, failures = 0, disabled = 0;
 };
@@ -192,7 +205,7 @@ std::string xml_report(const std::vector<Suite> &suites, double seconds) {
              seconds_text(s.seconds) + "\" timestamp=\"" + stamp + "\">\n";
         for (const Case &c : s.cases) {
             const Entry &e = *c.entry;
-            x += "    <testcase name=\"" + attribute(c.name) + "\" status=\"" +
+            x += "    <testcase name=\"" + attribute(c.name) + "\"" + xml_place(e) + " status=\"" +
                  (c.run ? "run" : "notrun") + "\" result=\"" + result_of(c) + "\" time=\"" +
                  seconds_text(c.run ? e.seconds : 0) + "\" timestamp=\"" + stamp +
                  "\" classname=\"" + attribute(s.name) + "\"";
@@ -235,7 +248,7 @@ std::string json_report(const std::vector<Suite> &suites, double seconds) {
             std::string result = result_of(c);
             for (char &ch : result) ch = static_cast<char>(ch - 'a' + 'A');
             j += std::string(k == 0 ? "" : ",") + "\n        {\n          \"name\": " + json_text(c.name) +
-                 ",\n          \"status\": \"" + (c.run ? "RUN" : "NOTRUN") + "\",\n          \"result\": \"" +
+                 json_place(e) + ",\n          \"status\": \"" + (c.run ? "RUN" : "NOTRUN") + "\",\n          \"result\": \"" +
                  result + "\",\n          \"timestamp\": " + stamp + ",\n          \"time\": \"" +
                  seconds_text(c.run ? e.seconds : 0) + "s\",\n          \"classname\": " +
                  json_text(s.name);
@@ -255,15 +268,14 @@ std::string json_report(const std::vector<Suite> &suites, double seconds) {
     return j + "\n  ]\n}\n";
 }
 
-// The list in GoogleTest's XML and JSON forms. The place of a test is not
-// recorded: its file is empty and its line 0.
+// The list in GoogleTest's XML and JSON forms.
 std::string xml_list(const std::vector<Suite> &suites) {
     std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites tests=\"" +
                     number(totals_of(suites).tests) + "\" name=\"AllTests\">\n";
     for (const Suite &s : suites) {
         x += "  <testsuite name=\"" + attribute(s.name) + "\" tests=\"" + number(s.cases.size()) + "\">\n";
         for (const Case &c : s.cases)
-            x += "    <testcase name=\"" + attribute(c.name) + "\" file=\"\" line=\"0\" />\n";
+            x += "    <testcase name=\"" + attribute(c.name) + "\"" + xml_place(*c.entry) + " />\n";
         x += "  </testsuite>\n";
     }
     return x + "</testsuites>\n";
@@ -278,7 +290,7 @@ std::string json_list(const std::vector<Suite> &suites) {
              ",\n      \"tests\": " + number(s.cases.size()) + ",\n      \"testsuite\": [";
         for (size_t k = 0; k < s.cases.size(); ++k)
             j += std::string(k == 0 ? "" : ",") + "\n        {\n          \"name\": " +
-                 json_text(s.cases[k].name) + ",\n          \"file\": \"\",\n          \"line\": 0\n        }";
+                 json_text(s.cases[k].name) + json_place(*s.cases[k].entry) + "\n        }";
         j += "\n      ]\n    }";
     }
     return j + "\n  ]\n}\n";

@@ -1,7 +1,7 @@
 """GoogleTest's command line and variables on the ready main and on a main
 that calls run_all_tests_args, and the GoogleTest-style files they write.
 
-Usage: check_gtest_flags.py READY_SUITE OWN_MAIN
+Usage: check_gtest_flags.py READY_SUITE OWN_MAIN SOURCE_DIR
 The ready suite is installed as a program named `p`, so that its tests of
 no fixture are the suite `p`.
 """
@@ -15,11 +15,17 @@ import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-SUITE, OWN = sys.argv[1:3]
+SUITE, OWN, SOURCE_DIR = sys.argv[1:4]
 failures = []
 HOME = tempfile.mkdtemp()
 PROGRAM = os.path.join(HOME, "p")
 shutil.copy(SUITE, PROGRAM)
+
+# The line of each declaration in the fixture's source.
+SOURCE_LINES = {}
+with open(os.path.join(SOURCE_DIR, "tests/fixtures/options/ready_suite.cpp")) as source_file:
+    for number, text in enumerate(source_file, 1):
+        SOURCE_LINES.setdefault(text.split(" {")[0].strip(), number)
 
 LIST = ("p.\n  add\n  fails\n  skips\n  square/0\n  square/1\n  square/2\n  DISABLED_later\n"
         "db.\n  insert\n  scaled/0\n  scaled/1\n  scaled/2\n")
@@ -64,6 +70,9 @@ def check_list():
     r = run(["--gtest_list_tests", "--gtest_output=json:list.json"])
     expect(r.out == LIST, "list and json: the list still printed")
     listed = json.load(open(r.path("list.json")))
+    first = listed["testsuites"][0]["testsuite"][0]
+    expect(first.get("file") == "tests/fixtures/options/ready_suite.cpp" and
+           first.get("line") == SOURCE_LINES["TEST(add)"], "list json place %s" % first)
     names = [(s["name"], [t["name"] for t in s["testsuite"]]) for s in listed["testsuites"]]
     expect(listed["tests"] == 11 and names == [
         ("p", ["add", "fails", "skips", "square/0", "square/1", "square/2", "DISABLED_later"]),
@@ -117,6 +126,15 @@ def check_xml(path, what):
     expect(add is not None and add.get("status") == "run" and add.get("result") == "completed"
            and len(add) == 0, "%s: a passing test" % what)
     expect(("db", "scaled/2") in cases and ("p", "square/2") in cases, "%s: table names" % what)
+    # Each case names the place of its declaration.
+    source = "tests/fixtures/options/ready_suite.cpp"
+    for key, line in ((("p", "add"), SOURCE_LINES["TEST(add)"]),
+                      (("db", "insert"), SOURCE_LINES["TEST_F(db, insert)"]),
+                      (("p", "square/2"), SOURCE_LINES["TEST_TABLE(square, squares)"]),
+                      (("db", "scaled/0"), SOURCE_LINES["TEST_TABLE_F(db, scaled, squares)"])):
+        case = cases.get(key)
+        expect(case is not None and case.get("file") == source and case.get("line") == str(line),
+               "%s: the place of %s: %s" % (what, key, case.attrib if case is not None else None))
 
 
 def check_output():
