@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "core/descriptors.h"
 #include "core/filter.h"
 #include "core/number.h"
 #include "core/options.h"
@@ -230,7 +231,7 @@ namespace {
 
 // Creates the file, or updates its time when it is there.
 bool touch(const char *path) {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = open_private(path, O_WRONLY | O_CREAT);
     if (fd < 0) return false;
     const bool updated = futimens(fd, nullptr) == 0;
     return close(fd) == 0 && updated;

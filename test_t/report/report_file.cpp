@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/descriptors.h"
+
 namespace test_t {
 
 std::string temporary_name(const char *path) {
@@ -22,13 +24,13 @@ bool open_report_file(ReportFile &file, const char *path, const char *temp) {
     // names the reason.
     file.in_place = found ? !S_ISREG(st.st_mode) : !missing;
     if (file.in_place) {
-        file.fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        file.fd = open_private(path, O_WRONLY | O_CREAT | O_TRUNC);
         return file.fd >= 0;
     }
     // A name left by a run that died while writing is taken over; a
     // symlink planted there is removed, never followed.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        file.fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        file.fd = open_private(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
         if (file.fd >= 0 || errno != EEXIST) break;
         unlink(temp);
     }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/descriptors.h"
 #include "core/options.h"
 #include "report/std_streams.h"
 
@@ -230,7 +231,7 @@ namespace {
 int open_log_file(const char *name, const char *&reason) {
     reason = nullptr;
     // O_NONBLOCK: a FIFO planted at the name must not hold up the run.
-    const int fd = open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    const int fd = open_private(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0) {

@@ -24,6 +24,7 @@
 
 #include "check/counting.h"
 #include "check/forms.h"
+#include "core/descriptors.h"
 #include "core/options.h"
 #include "core/run_control.h"
 #include "core/run_table.h"
@@ -173,7 +174,7 @@ void compose_lines(Kind kind, size_t slot) {
 void deliver_ordered(Kind kind) {
     write_stream_buffer(stdout, STDOUT_FILENO, false);
     int save = -1;
-    if (test_t_savelog != nullptr) save = open(test_t_savelog, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (test_t_savelog != nullptr) save = open_private(test_t_savelog, O_WRONLY | O_CREAT | O_TRUNC);
     bool save_complete = test_t_savelog == nullptr || save >= 0;
     const int64_t n = test_t_parallel_nb;
     for (int64_t i = 0; i <= n; ++i) {

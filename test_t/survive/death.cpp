@@ -15,6 +15,7 @@
 
 #include "check/forms.h"
 #include "check/stop.h"
+#include "core/descriptors.h"
 #include "core/run_table.h"
 #include "report/console.h"
 #include "survive/survive.h"
@@ -54,7 +55,7 @@ extern "C" int test_t_death_fork(void) {
     fflush(test_t::report_stream());
     fflush(stderr);
     int err[2];
-    if (pipe2(err, O_CLOEXEC) != 0) {
+    if (!test_t::open_private_pipe(err)) {
         fork_error = errno;
         return -1;
     }
@@ -71,7 +72,7 @@ extern "C" int test_t_death_fork(void) {
         test_t::stop_ends_process = true;
         test_t::capture_lines(nullptr);
         dup2(err[1], STDERR_FILENO);
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const int null = test_t::open_private("/dev/null", O_WRONLY);
         if (null >= 0) dup2(null, STDOUT_FILENO);
         return 0;
     }

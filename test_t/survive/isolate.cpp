@@ -34,6 +34,7 @@
 
 #include "check/counting.h"
 #include "check/forms.h"
+#include "core/descriptors.h"
 #include "core/run_table.h"
 #include "report/console.h"
 #include "report/events.h"
@@ -73,7 +74,7 @@ struct Channel {
 thread_local Channel channel;
 
 bool open_pipe(int (&ends)[2]) {
-    if (pipe2(ends, O_CLOEXEC) != 0) return false;
+    if (!open_private_pipe(ends)) return false;
     fcntl(ends[0], F_SETFL, O_NONBLOCK);
     return true;
 }
@@ -83,9 +84,10 @@ const char *open_channel() {
     if (channel.out >= 0) return nullptr;
     if (channel.events[0] < 0 && !open_pipe(channel.events)) return "pipe";
     if (channel.err[0] < 0 && !open_pipe(channel.err)) return "pipe";
-    if (channel.result < 0) channel.result = memfd_create("test_t-result", MFD_CLOEXEC);
+    if (channel.result < 0)
+        channel.result = above_std_descriptors(memfd_create("test_t-result", MFD_CLOEXEC));
     if (channel.result < 0) return "memfd_create";
-    channel.out = memfd_create("test_t-output", MFD_CLOEXEC);
+    channel.out = above_std_descriptors(memfd_create("test_t-output", MFD_CLOEXEC));
     return channel.out >= 0 ? nullptr : "memfd_create";
 }
 
@@ -721,7 +723,7 @@ void end_descendants() {
         // Some live on: kill each, with its group. With /proc missing,
         // the ones in the child's own group still go.
         bool listed = false;
-        const int list = open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC);
+        const int list = open_private("/proc/thread-self/children", O_RDONLY);
         if (list >= 0) {
             char text[4096];
             const ssize_t n = read(list, text, sizeof text - 1);

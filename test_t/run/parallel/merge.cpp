@@ -1,5 +1,8 @@
 #include "run/parallel/merge.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "core/descriptors.h"
 #include "run/parallel/tables.h"
 #include "test_t_api.h"
 
@@ -48,7 +52,9 @@ bool write_all(FILE *save, const SlotLog &log) {
 bool merge_and_save_logs(int64_t n) {
     FILE *save = nullptr;
     if (test_t_savelog != nullptr) {
-        save = fopen(test_t_savelog, "w+");
+        const int fd = open_private(test_t_savelog, O_RDWR | O_CREAT | O_TRUNC);
+        save = fd >= 0 ? fdopen(fd, "w+") : nullptr;
+        if (fd >= 0 && save == nullptr) close(fd);
         if (save == nullptr)
             fprintf(stderr, "test_t: cannot open save file '%s': %s\n", test_t_savelog, strerror(errno));
     }

@@ -4,7 +4,7 @@ Usage: check_survive.py PART OUTCOMES DEATH_C DEATH_CPP HOOKS FORK_FAILS [FIXTUR
 PART is outcomes (each ending in each mode), death (the death forms in C
 and C++), options (bad --timeout values), hooks (tests that swap a
 process-wide hook, in parallel under --isolate; the children's standard
-error), fork_fails (fork fails, FORK_FAILS preloaded: the tests run in
+error), std_closed (a body closes standard output or error), fork_fails (fork fails, FORK_FAILS preloaded: the tests run in
 the process, saying so) or fixtures (the FIXTURES programs report the
 same with and without --isolate: verdicts, skips, counts, JUnit).
 """
@@ -61,6 +61,8 @@ def run(argv, outcome, term_after=None, timeout=60, preload=None):
         r.stdout = open(os.path.join(directory, "out"), "rb").read().decode("utf-8", "replace")
         r.stderr = open(os.path.join(directory, "err"), "rb").read().decode("utf-8", "replace")
         r.files = sorted(n for n in os.listdir(directory) if n not in ("out", "err"))
+        r.saved = {n: open(os.path.join(directory, n), "rb").read().decode("utf-8", "replace")
+                   for n in r.files}
         r.junit = None
         r.junit_times = {}
         path = os.path.join(directory, "report.xml")
@@ -192,6 +194,42 @@ def check_file_output(program):
         for expected in ("printed by the test before\n", "printed before the end\n",
                          "===== %s %s" % (word, LABEL)):
             check("%s to a file: %r kept" % (outcome, expected), expected in text, text)
+
+
+def check_closed_std(program):
+    """A body that closes standard output or error: no file the run opens
+    takes the descriptor's place. A closed standard output is one write
+    error on standard error and status 1 under -e; the save file, the JUnit
+    file and the logs hold each line once."""
+    modes = (["-p", "4", "-s", "save.txt"], ["-p", "4", "-o", "-s", "save.txt"],
+             [], ["-p", "4"], ["--isolate"],
+             ["-p", "4", "--isolate", "-s", "save.txt"])
+    for outcome in ("close1", "close2"):
+        for options in modes:
+            what = "%s %s" % (outcome, " ".join(options))
+            r = run([program, "-u", "-e", "-f", "before", "-j", "report.xml"] + options, outcome)
+            run_closed = outcome == "close1" and "--isolate" not in options
+            error = "test_t: cannot write standard output: Bad file descriptor\n"
+            if run_closed:
+                check("%s: status %s, expected 1" % (what, r.status), r.status == 1)
+                check("%s: standard error %r" % (what, r.stderr), r.stderr == error)
+            else:
+                check("%s: status %s, expected 0" % (what, r.status), r.status == 0,
+                      r.stdout + r.stderr)
+                check("%s: the report on standard output" % what,
+                      r.stdout.count("printed by the test before") == 1, r.stdout)
+            check("%s: standard error %r" % (what, r.stderr),
+                  "test_t:" not in r.stderr or r.stderr == error)
+            if "-s" in options:
+                save = r.saved.get("save.txt", "")
+                check("%s: the save file holds the run once" % what,
+                      save.count("printed by the test before") == 1 and
+                      save.count("RUN TEST(before)") == 1, save)
+            check("%s: JUnit names the test" % what,
+                  r.junit is not None and r.junit.get("before") == ([], []), str(r.junit))
+            for name, text in r.saved.items():
+                check("%s: %s holds no report line twice" % (what, name),
+                      text.count("RUN TEST(before)") <= 1, text)
 
 
 def check_thread_exit(program, modes):
@@ -340,6 +378,8 @@ def main():
         check_outcomes(outcomes)
     elif part == "death":
         check_death([death_c, death_cpp])
+    elif part == "std_closed":
+        check_closed_std(outcomes)
     elif part == "thread_exit":
         check_thread_exit(outcomes, ([], ["-p", "2"]))
     elif part == "hooks":
