@@ -17,6 +17,8 @@
 #include <ctime>
 #include <initializer_list>
 
+#include "core/descriptors.h"
+
 namespace test_t {
 namespace {
 
@@ -157,9 +159,9 @@ int divert_body_output(BodyOutputUse overflow, void *context) {
     if (body.read_end >= 0) return body.report_fd;
     fflush(stdout);
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) return STDOUT_FILENO;
+    if (!open_private_pipe(ends)) return STDOUT_FILENO;
     body.report_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (body.report_fd < 0 || pipe2(body.stop, O_CLOEXEC) != 0 ||
+    if (body.report_fd < 0 || !open_private_pipe(body.stop) ||
         dup2(ends[1], STDOUT_FILENO) < 0) {
         close_all({&ends[0], &ends[1], &body.report_fd, &body.stop[0], &body.stop[1]});
         return STDOUT_FILENO;

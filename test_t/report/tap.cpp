@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "core/descriptors.h"
 #include "core/run_control.h"
 #include "core/run_table.h"
 #include "report/decimal.h"
@@ -375,7 +376,7 @@ void start() {
     // runner, which would save the console's report there, leaves it.
     if (test_t_is_parallel_nb && test_t_savelog != nullptr && save_fd < 0) {
         listener->save_name = test_t_savelog;
-        save_fd = open(test_t_savelog, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        save_fd = open_private(test_t_savelog, O_WRONLY | O_CREAT | O_TRUNC);
         if (save_fd < 0) {
             fprintf(stderr, "test_t: cannot open save file '%s': %s\n", test_t_savelog, strerror(errno));
             report_undelivered = true;
