@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <new>
 
 #include "core/descriptors.h"
@@ -256,27 +257,32 @@ int open_log_file(const char *name, const char *&reason) {
 
 }  // namespace
 
-std::atomic<bool> stop_opening_logs{false};
+namespace {
 
-void append_to_slot_log(SlotLog &log, const char *data, size_t size) {
-    write_slot(&log, data, size);
+// Workers inside open_slot_log or close_worker_output, and whether the
+// abnormal end has begun: a worker counts itself in, then looks at the
+// flag; the end sets the flag, then waits for the count to fall. Either
+// the worker sees the flag or the end sees the worker.
+std::atomic<int> output_changes{0};
+std::atomic<bool> outputs_frozen{false};
+thread_local bool changing_output = false;
+
+bool begin_output_change() {
+    output_changes.fetch_add(1);
+    if (!outputs_frozen.load()) {
+        changing_output = true;
+        return true;
+    }
+    output_changes.fetch_sub(1);
+    return false;
 }
 
-FILE *open_slot_log(SlotLog &log, const char *name, bool written_at_end) {
-    log.name = name;
-    log.written_at_end = written_at_end;
-    const char *reason = nullptr;
-    const bool no_file = stop_opening_logs.load() || !log_files;
-    log.fd = no_file ? -1 : open_log_file(name, reason);
-    if (no_file) {
-        // The program is ending, or the run keeps no log files: its lines
-        // are kept in memory only.
-    } else if (log.fd < 0) {
-        fprintf(stderr, "test_t: cannot open log file '%s': %s; its lines are kept in memory\n",
-                name, reason != nullptr ? reason : strerror(errno));
-    } else {
-        log.created = true;
-    }
+void end_output_change() {
+    changing_output = false;
+    output_changes.fetch_sub(1, std::memory_order_release);
+}
+
+FILE *open_slot_stream(SlotLog &log) {
     cookie_io_functions_t io{};
     io.write = write_slot;
     io.close = close_slot;
@@ -284,6 +290,45 @@ FILE *open_slot_log(SlotLog &log, const char *name, bool written_at_end) {
     // Each write reaches `kept` at once: nothing waits in a stdio buffer.
     if (stream != nullptr) setvbuf(stream, nullptr, _IONBF, 0);
     return stream;
+}
+
+}  // namespace
+
+void freeze_outputs() {
+    outputs_frozen.store(true);
+    // A signal that came to a worker in the middle of its own change does
+    // not wait for itself; one stuck elsewhere is waited for 2 s at most.
+    const int own = changing_output ? 1 : 0;
+    for (int round = 0; round < 2000 && output_changes.load(std::memory_order_acquire) > own;
+         ++round) {
+        struct timespec pause_for{0, 1000000};
+        nanosleep(&pause_for, nullptr);
+    }
+}
+
+void append_to_slot_log(SlotLog &log, const char *data, size_t size) {
+    write_slot(&log, data, size);
+}
+
+FILE *open_slot_log(SlotLog &log, const char *name, bool written_at_end) {
+    // The program is ending: the log stays as the end found it, without a
+    // file, and its lines are kept in memory.
+    if (!begin_output_change()) return open_slot_stream(log);
+    log.name = name;
+    log.written_at_end = written_at_end;
+    const char *reason = nullptr;
+    const bool no_file = !log_files;
+    log.fd = no_file ? -1 : open_log_file(name, reason);
+    if (no_file) {
+        // The run keeps no log files: its lines are kept in memory only.
+    } else if (log.fd < 0) {
+        fprintf(stderr, "test_t: cannot open log file '%s': %s; its lines are kept in memory\n",
+                name, reason != nullptr ? reason : strerror(errno));
+    } else {
+        log.created = true;
+    }
+    end_output_change();
+    return open_slot_stream(log);
 }
 
 void close_slot_log(SlotLog &log, FILE *stream) {
@@ -560,11 +605,13 @@ void publish_worker_output() {
 }
 
 void close_worker_output() {
-    if (worker_stream == nullptr) return;
+    // The program is ending: its end writes out what the stream holds.
+    if (worker_stream == nullptr || !begin_output_change()) return;
     register_stream(nullptr, worker_stream);
     fclose(worker_stream);
     worker_stream = nullptr;
     stop_sharing();
+    end_output_change();
 }
 
 void forget_inherited_output() {

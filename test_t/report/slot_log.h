@@ -114,8 +114,12 @@ bool visit_slot_log(const SlotLog &log, size_t to, char *buffer, size_t buffer_s
 // to what it published, with system calls only.
 template <typename Out>
 bool visit_slot_log_abnormally(SlotLog &log, Out out);
-// Set once the program ends abnormally: no log file is created after.
-extern std::atomic<bool> stop_opening_logs;
+// The abnormal end reads the slot logs and the workers' streams while the
+// other workers still run. It calls freeze_outputs first: no log is opened
+// and no worker stream closed after it (a worker then leaves its stream
+// and its log as they are), and it waits, a bounded time, for those under
+// way, so that it reads a settled table. Safe in a signal handler.
+void freeze_outputs();
 // Flushes and closes the stream, reporting a file that was not written in
 // full. `stream` must come from open_slot_log.
 void close_slot_log(SlotLog &log, FILE *stream);

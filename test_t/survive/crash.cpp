@@ -244,7 +244,7 @@ void record_endings(Kind kind) {
 void deliver(Kind kind) {
     kill_children();
     record_endings(kind);
-    stop_opening_logs.store(true);
+    freeze_outputs();
     const bool parallel = parallel_run_active.load(std::memory_order_acquire);
     if (tap) {
         deliver_tap(kind);

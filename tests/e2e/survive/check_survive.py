@@ -4,8 +4,9 @@ Usage: check_survive.py PART OUTCOMES DEATH_C DEATH_CPP HOOKS FORK_FAILS [FIXTUR
 PART is outcomes (each ending in each mode), death (the death forms in C
 and C++), options (bad --timeout values), hooks (tests that swap a
 process-wide hook, in parallel under --isolate; the children's standard
-error), std_closed (a body closes standard output or error), fork_fails (fork fails, FORK_FAILS preloaded: the tests run in
-the process, saying so) or fixtures (the FIXTURES programs report the
+error), std_closed (a body closes standard output or error), exit_race
+(exit while other workers run), fork_fails (fork fails, FORK_FAILS
+preloaded: the tests run in the process, saying so) or fixtures (the FIXTURES programs report the
 same with and without --isolate: verdicts, skips, counts, JUnit).
 """
 
@@ -232,6 +233,24 @@ def check_closed_std(program):
                       text.count("RUN TEST(before)") <= 1, text)
 
 
+def check_exit_while_running(program, rounds=50):
+    """exit in a body while the other workers start, run and end: the end
+    of the program reads their logs and streams only once none of them is
+    opening or closing one (a sanitizer build reports any race)."""
+    os.environ["TSAN_OPTIONS"] = ":".join(
+        [o for o in [os.environ.get("TSAN_OPTIONS", ""), "report_thread_leaks=0"] if o])
+    for options in (["-p", "4"], ["-p", "4", "-o"]):
+        for attempt in range(rounds):
+            r = run([program, "-u", "-e"] + options, "exit3")
+            what = "exit3 %s, run %d" % (" ".join(options), attempt)
+            if not (check("%s: status %s" % (what, r.status), r.status == 1, r.stderr)
+                    and check("%s: no sanitizer report" % what, "Sanitizer" not in r.stderr,
+                              r.stderr)
+                    and check("%s: the line" % what,
+                              "===== EXIT %s exit status 3\n" % LABEL in r.stdout, r.stdout)):
+                break
+
+
 def check_thread_exit(program, modes):
     """pthread_exit in a body fails its test; under -p the run goes on."""
     for options in modes:
@@ -378,6 +397,8 @@ def main():
         check_outcomes(outcomes)
     elif part == "death":
         check_death([death_c, death_cpp])
+    elif part == "exit_race":
+        check_exit_while_running(outcomes)
     elif part == "std_closed":
         check_closed_std(outcomes)
     elif part == "thread_exit":
