@@ -38,6 +38,10 @@ __attribute__((no_sanitize("null"))) bool run_body(void (*body)(void)) {
         bool passed = false;
         if (survive::run_isolated(body, passed)) return passed;
     }
+    // Also when the body ends its thread.
+    struct RestoreDispositions {
+        ~RestoreDispositions() { survive::restore_dispositions(); }
+    } restore;
     std::string what;
     reset_stops();
     try {

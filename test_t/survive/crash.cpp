@@ -48,6 +48,12 @@ constexpr int handled_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIG
 struct sigaction previous_actions[sizeof handled_signals / sizeof handled_signals[0]];
 struct sigaction previous_xfsz;
 
+// The dispositions a test finds: the run's own handlers, SIGXFSZ ignored
+// and SIGCHLD as the program set it before the run.
+constexpr int kept_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
+                                SIGTERM, SIGINT,  SIGXFSZ, SIGCHLD};
+struct sigaction kept_actions[sizeof kept_signals / sizeof kept_signals[0]];
+
 std::atomic<bool> armed{false};
 pid_t run_pid = 0;
 // The thread (its kernel id) inside deliver(), or 0.
@@ -490,6 +496,8 @@ void arm(const char *) {
     sigaction(SIGXFSZ, &ignore, &previous_xfsz);
     static bool exit_hook = false;
     if (!exit_hook) exit_hook = on_exit(on_program_exit, nullptr) == 0;
+    for (size_t k = 0; k < sizeof kept_signals / sizeof kept_signals[0]; ++k)
+        sigaction(kept_signals[k], nullptr, &kept_actions[k]);
     owner.store(0);
     armed.store(true);
     if (timeout_seconds > 0 && !isolate) {
@@ -515,6 +523,17 @@ void disarm() {
     disarm_thread();
 }
 
+void restore_dispositions() {
+    if (in_child || !armed.load(std::memory_order_relaxed)) return;
+    for (size_t k = 0; k < sizeof kept_signals / sizeof kept_signals[0]; ++k) {
+        const struct sigaction &kept = kept_actions[k];
+        struct sigaction now;
+        if (sigaction(kept_signals[k], nullptr, &now) != 0) continue;
+        if (now.sa_sigaction != kept.sa_sigaction || now.sa_flags != kept.sa_flags)
+            sigaction(kept_signals[k], &kept, nullptr);
+    }
+}
+
 int64_t clock_ms() { return clock_ns() / 1000000; }
 
 void enter_child(Entry *entry) {
@@ -535,6 +554,10 @@ void enter_child(Entry *entry) {
 }
 
 void thread_exited_in_body() {
+    // The thread ends: its alternate signal stack is uninstalled and freed
+    // first, since the end of a thread under a sanitizer unmaps whatever
+    // stack is installed then as its own.
+    disarm_thread();
     Entry *entry = running_entry;
     if (entry == nullptr) return;
     const char *label = entry->node->label;

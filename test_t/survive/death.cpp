@@ -25,6 +25,28 @@ namespace {
 
 thread_local int child_stderr = -1;
 thread_local int fork_error = 0;
+// A body that ignores SIGCHLD (or asks for no zombies) would have the
+// kernel reap the form's child before its status is read: SIGCHLD takes
+// its default action from the fork to the end of the wait, then the
+// body's own again.
+thread_local struct sigaction body_sigchld;
+thread_local bool sigchld_set_aside = false;
+
+void keep_children_waitable() {
+    struct sigaction now;
+    if (sigaction(SIGCHLD, nullptr, &now) != 0) return;
+    if (now.sa_handler != SIG_IGN && (now.sa_flags & SA_NOCLDWAIT) == 0) return;
+    struct sigaction dfl{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    if (sigaction(SIGCHLD, &dfl, &body_sigchld) == 0) sigchld_set_aside = true;
+}
+
+void give_back_sigchld() {
+    if (!sigchld_set_aside) return;
+    sigchld_set_aside = false;
+    sigaction(SIGCHLD, &body_sigchld, nullptr);
+}
 
 std::string signal_name(int signal) {
     const char *text = test_t::survive::signal_text(signal);
@@ -60,14 +82,17 @@ extern "C" int test_t_death_fork(void) {
         return -1;
     }
     test_t::Entry *const child_entry = test_t::entry_for_child(test_t::running_entry);
+    keep_children_waitable();
     const pid_t pid = fork();
     if (pid < 0) {
         fork_error = errno;
+        give_back_sigchld();
         close(err[0]);
         close(err[1]);
         return -1;
     }
     if (pid == 0) {
+        give_back_sigchld();
         test_t::survive::enter_child(child_entry);
         test_t::stop_ends_process = true;
         test_t::capture_lines(nullptr);
@@ -136,9 +161,17 @@ DeathEnd wait_death_child(int pid) {
             struct timespec pause_for{0, 5000000};
             nanosleep(&pause_for, nullptr);
         }
-        if (waitpid(pid, &status, open_fd ? WNOHANG : WNOHANG) == pid) reaped = true;
+        const pid_t waited = waitpid(pid, &status, WNOHANG);
+        if (waited == pid) reaped = true;
+        // Reaped elsewhere (a thread of the body waits for any child): its
+        // status is lost, and waiting on would last until the deadline.
+        if (waited < 0 && errno == ECHILD) {
+            end.lost = true;
+            reaped = true;
+        }
     }
     forget_child(pid);
+    give_back_sigchld();
     if (fd >= 0) close(fd);
     return end;
 }
@@ -166,6 +199,8 @@ extern "C" bool test_t_death_check(int pid, int kind, int expected, const char *
         char text[64];
         snprintf(text, sizeof text, "%g", limit);
         actual = std::string("did not end within ") + text + " s (killed)";
+    } else if (end.lost) {
+        actual = "ended, but another waiter took its status";
     } else if (WIFEXITED(status)) {
         actual = "exited with status " + std::to_string(WEXITSTATUS(status));
         passed = kind == 0 ? WEXITSTATUS(status) == expected : kind == 2 && WEXITSTATUS(status) != 0;

@@ -25,6 +25,11 @@ extern bool in_child;
 // watchdog of --timeout) and removes them once the run's report is out.
 void arm(const char *program);
 void disarm();
+// After a test that ran in this process: puts back the dispositions of
+// the signals the run handles and of SIGCHLD that its body changed, so
+// that the next test (its death forms, its children) finds those of the
+// run's start.
+void restore_dispositions();
 // The alternate signal stack of a worker thread.
 void arm_thread();
 void disarm_thread();
@@ -80,6 +85,7 @@ void child_thread_exited();
 // 64 KiB of its standard error.
 struct DeathEnd {
     bool timed_out = false;
+    bool lost = false;  // reaped by another waiter: no status
     double limit = 0;
     int status = 0;
     std::string err;

@@ -5,9 +5,10 @@ PART is outcomes (each ending in each mode), death (the death forms in C
 and C++), options (bad --timeout values), hooks (tests that swap a
 process-wide hook, in parallel under --isolate; the children's standard
 error), std_closed (a body closes standard output or error), exit_race
-(exit while other workers run), fork_fails (fork fails, FORK_FAILS
-preloaded: the tests run in the process, saying so) or fixtures (the FIXTURES programs report the
-same with and without --isolate: verdicts, skips, counts, JUnit).
+(exit while other workers run), dispositions (a body changes signal
+dispositions), fork_fails (fork fails, FORK_FAILS preloaded: the tests
+run in the process, saying so) or fixtures (the FIXTURES programs report
+the same with and without --isolate: verdicts, skips, counts, JUnit).
 """
 
 import os
@@ -233,6 +234,34 @@ def check_closed_std(program):
                       text.count("RUN TEST(before)") <= 1, text)
 
 
+def check_dispositions(program):
+    """A body that ignores SIGCHLD and SIGTERM and resets SIGSEGV and
+    SIGXFSZ: the next test finds the run's dispositions (its death forms
+    end at once and pass, its crash is reported); a death form in the body
+    that ignores SIGCHLD still reads its child's status; what the program
+    set before the run is what every test finds, and it stays after."""
+    for outcome, modes in (("dispositions", ([], ["-p", "2"], ["--isolate"])),
+                           ("dispositions_crash", ([], ["--isolate"]))):
+        for options in modes:
+            what = "%s %s" % (outcome, " ".join(options))
+            # Without -e, so that the program's main looks after the run.
+            status = ["-e"] if outcome == "dispositions_crash" else []
+            r = run([program, "-u", "-j", "report.xml"] + status + options, outcome)
+            out = r.stdout
+            check("%s: no death form waited its limit" % what,
+                  "did not end within" not in out, out)
+            check("%s: the death forms passed" % what, "Statement: exit(" not in out, out)
+            if outcome == "dispositions":
+                check("%s: status %s, expected 0" % (what, r.status), r.status == 0, r.stderr)
+                check("%s: the program's handler" % what,
+                      "the program's SIGCHLD handler is kept\n" in out, out)
+            else:
+                line = "===== CRASH %s SIGSEGV (Segmentation fault)\n" % LABEL
+                check("%s: the crash is reported" % what, line in out, out)
+                check("%s: status %s" % (what, r.status),
+                      r.status == (1 if "--isolate" in options else -signal.SIGSEGV))
+
+
 def check_exit_while_running(program, rounds=50):
     """exit in a body while the other workers start, run and end: the end
     of the program reads their logs and streams only once none of them is
@@ -397,6 +426,8 @@ def main():
         check_outcomes(outcomes)
     elif part == "death":
         check_death([death_c, death_cpp])
+    elif part == "dispositions":
+        check_dispositions(outcomes)
     elif part == "exit_race":
         check_exit_while_running(outcomes)
     elif part == "std_closed":
