@@ -280,12 +280,18 @@ def check_exit_while_running(program, rounds=50):
                 break
 
 
-def check_thread_exit(program, modes):
-    """pthread_exit in a body fails its test; under -p the run goes on."""
-    for options in modes:
+def check_thread_exit(program, modes, rounds=1):
+    """pthread_exit in a body fails its test; under -p the run goes on. The
+    thread's end leaves a sanitizer nothing to report (its own signal stack
+    on, as by default), and the run never hangs."""
+    options_of_sanitizer = os.environ.get("ASAN_OPTIONS", "").split(":")
+    os.environ["ASAN_OPTIONS"] = ":".join(
+        o for o in options_of_sanitizer if o and o != "use_sigaltstack=0")
+    for options in [m for m in modes for _ in range(rounds)]:
         r = run([program, "-u", "-e"] + options, "pthread_exit")
         what = "pthread_exit %s" % options
-        check("%s: status %s" % (what, r.status), r.status == 1)
+        check("%s: status %s" % (what, r.status), r.status == 1, r.stderr)
+        check("%s: no sanitizer report" % what, "Sanitizer" not in r.stderr, r.stderr)
         check("%s: the line" % what, "===== EXIT %s the body ended its thread (pthread_exit)\n"
               % LABEL in r.stdout or "--isolate" in options, r.stdout)
         check("%s: failed" % what, "===== FAIL 2 tests failed from %s" % LABEL in r.stdout
@@ -433,7 +439,8 @@ def main():
     elif part == "std_closed":
         check_closed_std(outcomes)
     elif part == "thread_exit":
-        check_thread_exit(outcomes, ([], ["-p", "2"]))
+        check_thread_exit(outcomes, ([], ["-p", "2"], ["-p", "4"], ["--isolate"],
+                                     ["-p", "4", "--isolate"]), rounds=10)
     elif part == "hooks":
         check_hooks(hooks)
     elif part == "fork_fails":
