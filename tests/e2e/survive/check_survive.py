@@ -5,8 +5,8 @@ PART is outcomes (each ending in each mode), death (the death forms in C
 and C++), options (bad --timeout values), hooks (tests that swap a
 process-wide hook, in parallel under --isolate; the children's standard
 error), std_closed (a body closes standard output or error), exit_race
-(exit while other workers run), dispositions (a body changes signal
-dispositions), fork_fails (fork fails, FORK_FAILS preloaded: the tests
+(exit while other workers run), underscore_exit (_exit in a body),
+dispositions (a body changes signal dispositions), fork_fails (fork fails, FORK_FAILS preloaded: the tests
 run in the process, saying so) or fixtures (the FIXTURES programs report
 the same with and without --isolate: verdicts, skips, counts, JUnit).
 """
@@ -262,6 +262,35 @@ def check_dispositions(program):
                       r.status == (1 if "--isolate" in options else -signal.SIGSEGV))
 
 
+def check_underscore_exit(program):
+    """_exit in a body runs no exit function: the premature-exit file stays
+    and the status is the body's; every file the run wrote holds whole
+    lines (but the bar's last redraw under -o). Under --isolate the test
+    alone ends: EXIT line, the run goes on, the file is removed."""
+    for options in ([], ["-p", "2"], ["-p", "2", "-o", "-s", "save.txt"], ["--isolate"],
+                    ["-p", "2", "-o", "--isolate"]):
+        what = "_exit %s" % " ".join(options)
+        isolated = "--isolate" in options
+        with tempfile.TemporaryDirectory() as work:
+            marker = os.path.join(work, "premature")
+            os.environ["TEST_PREMATURE_EXIT_FILE"] = marker
+            try:
+                r = run([program, "-u", "-e", "-j", "report.xml"] + options, "_exit")
+            finally:
+                del os.environ["TEST_PREMATURE_EXIT_FILE"]
+            check("%s: the premature-exit file" % what, os.path.exists(marker) != isolated)
+        check("%s: status %s" % (what, r.status), r.status == (1 if isolated else 3), r.stderr)
+        if isolated:
+            check("%s: the EXIT line" % what,
+                  "===== EXIT %s exit status 3\n" % LABEL in r.stdout, r.stdout)
+            check("%s: the run goes on" % what, "printed by the test after" in r.stdout, r.stdout)
+        for name, text in list(r.saved.items()) + [("standard output", r.stdout)]:
+            if "-o" in options and name == "standard output":
+                text = re.sub(r"\r\[[#\s]*\|\d+%, test N\u00b0 \d+/\d+\]$", "", text)
+            check("%s: %s ends in a whole line" % (what, name),
+                  text == "" or text.endswith("\n"), repr(text[-200:]))
+
+
 def check_exit_while_running(program, rounds=50):
     """exit in a body while the other workers start, run and end: the end
     of the program reads their logs and streams only once none of them is
@@ -434,6 +463,8 @@ def main():
         check_death([death_c, death_cpp])
     elif part == "dispositions":
         check_dispositions(outcomes)
+    elif part == "underscore_exit":
+        check_underscore_exit(outcomes)
     elif part == "exit_race":
         check_exit_while_running(outcomes)
     elif part == "std_closed":
