@@ -186,11 +186,17 @@ def check_run_flags():
                        env=dict(os.environ, GTEST_COLOR="yes"))
     expect(b"\033[" not in r.stdout, "--gtest_color=no wins over GTEST_COLOR")
     # -1 repeats forever, failures or not.
+    # Read until the third round, however slow the machine.
     with subprocess.Popen([PROGRAM, "-u", "--gtest_repeat=-1", "--gtest_filter=p.fails"],
                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, cwd=HOME) as p:
-        time.sleep(0.5)
+        out = ""
+        deadline = time.monotonic() + 60
+        while out.count("===== ROUND") < 3 and time.monotonic() < deadline:
+            line = p.stdout.readline().decode()
+            if not line:
+                break
+            out += line
         p.kill()
-        out = p.stdout.read().decode()
     expect(out.count("===== ROUND") >= 3, "--gtest_repeat=-1 stopped: %d rounds" % out.count("ROUND"))
 
 

@@ -38,10 +38,13 @@ class Result:
 
 
 def run(argv, outcome, term_after=None, timeout=60, preload=None):
-    """Runs argv in a new directory and session; SIGTERM after term_after s."""
+    """Runs argv in a new directory and session; SIGTERM term_after s after
+    the sleeping body has begun (it says so by a mark file), so that a
+    loaded machine that starts the run late still interrupts that body."""
     r = Result()
-    with tempfile.TemporaryDirectory() as directory:
-        env = dict(os.environ, OUTCOME=outcome)
+    with tempfile.TemporaryDirectory() as directory, tempfile.TemporaryDirectory() as marks:
+        mark = os.path.join(marks, "sleeping")
+        env = dict(os.environ, OUTCOME=outcome, SLEEP_MARK=mark)
         if preload is not None:
             env["LD_PRELOAD"] = preload
         with open(os.path.join(directory, "out"), "wb") as out, \
@@ -49,6 +52,9 @@ def run(argv, outcome, term_after=None, timeout=60, preload=None):
             process = subprocess.Popen(argv, cwd=directory, env=env, stdout=out, stderr=err,
                                        start_new_session=True)
             if term_after is not None:
+                deadline = time.monotonic() + timeout
+                while not os.path.exists(mark) and time.monotonic() < deadline:
+                    time.sleep(0.01)
                 time.sleep(term_after)
                 process.send_signal(signal.SIGTERM)
             try:
