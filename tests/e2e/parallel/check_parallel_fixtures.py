@@ -275,7 +275,8 @@ def exit_in_body(check, source_dir, program):
     for argv in ([program, "-p", "1", "-u"], [program, "-p", "2", "-u"]):
         what = " ".join(argv[1:])
         result = run(argv, env=env)
-        check.true("%s: exit status %s, expected 3" % (what, result.status), result.status == 3)
+        check.true("%s: exit status %s, expected 3; standard error:\n%s"
+                   % (what, result.status, result.stderr), result.status == 3)
         out = result.stdout
         for line in ("printed by the first test\n", "printed just before exit\n"):
             check.true("%s: %r missing from standard output:\n%s" % (what, line, out), line in out)
