@@ -41,6 +41,7 @@
 #include "report/slot_log.h"
 #include "run/parallel/state.h"
 #include "run/runner.h"
+#include "survive/fork_gate.h"
 #include "survive/survive.h"
 #include "test_t_api.h"
 
@@ -648,7 +649,9 @@ ChildEnd wait_for_child(pid_t pid, Replay &replay, ErrorRelay &errors) {
             const int until = left > 0 ? static_cast<int>(left) : 0;
             if (until < wait_ms) wait_ms = until;
         }
+        gate_pause();
         const int ready = poll(pidfd >= 0 ? polled : polled + 1, pidfd >= 0 ? 3 : 2, wait_ms);
+        gate_resume();
         if (ready < 0 && errno != EINTR) break;
         if (ready > 0 && polled[1].revents != 0) replay.read_events();
         if (ready > 0 && polled[2].revents != 0) errors.drain();
@@ -783,7 +786,7 @@ bool run_isolated(void (*body)(void), bool &passed) {
     ++channel.serial;
     Entry *const child = entry_for_child(entry);
     forking_test = true;
-    const pid_t pid = fork();
+    const pid_t pid = gated_fork();
     forking_test = false;
     if (pid < 0) {
         cannot_isolate(*entry, "fork");

@@ -16,6 +16,7 @@
 #include "run/parallel/tables.h"
 #include "check/context.h"
 #include "run/runner.h"
+#include "survive/fork_gate.h"
 #include "survive/survive.h"
 
 FILE **test_t_f_ou_th = nullptr;
@@ -165,6 +166,7 @@ void test_t_final_parallel_test_(void) {
 
 void test_t_execute_test_parallel(int64_t slot) {
     while (test_t::Entry *entry = test_t::take_next()) {
+        const test_t::survive::GateScope gate(test_t::survive::isolate);
         test_t::running_entry = entry;
         test_t::begin_entry_run(*entry);
         test_t::reset_for_run(*entry);
