@@ -85,9 +85,14 @@ template <op O, class A, class B>
 bool check_values(const A &a, const B &b, const char *first_text, const char *second_text,
                   const char *file, int line, const char *func) {
     if constexpr (oper<O>::template applies<A, B>::value) {
-        if (oper<O>::holds(a, b))
+        if (oper<O>::holds(a, b)) {
+            if (uint64_t *const passes = test_t_silent_passes) {
+                ++*passes;
+                return true;
+            }
             return test_t_check_values(true, oper<O>::text, first_text, second_text, nullptr,
                                        nullptr, file, line, func);
+        }
         const std::string first_value = test_t::value_text(a),
                           second_value = test_t::value_text(b);
         return test_t_check_values(false, oper<O>::text, first_text, second_text,
@@ -194,8 +199,9 @@ const volatile void *address(V v) {
     else
 #define TEST_T_GENERIC_CALL_OP_(OP, text, oper, T, type)                                 \
     if constexpr (O == op_##OP)                                                          \
-        return test_t_check_##OP##_TYPE_##T(operand<type>(a), operand<type>(b),          \
-                                            first_text, second_text, file, line, func); \
+        return test_t_quick_check_##OP##_TYPE_##T(operand<type>(a), operand<type>(b),    \
+                                                  first_text, second_text, file, line,  \
+                                                  func);                                \
     else
 // The first tag of a type wins, so size_t (unsigned long) takes TYPE_U_L_INT.
 #define TEST_T_GENERIC_BRANCH_(T, type)                      \
@@ -307,13 +313,13 @@ bool test_t_generic_no_pointer_order() __attribute__((error(TEST_T_POINTER_ORDER
 /* The usual arithmetic conversions, as the conditional operator applies them. */
 #define TEST_T_GENERIC_COMMON_(OP, first, second)       \
     _Generic((1 ? (first) : (second)),                  \
-        int: test_t_check_##OP##_TYPE_INT,              \
-        unsigned int: test_t_check_##OP##_TYPE_U_INT,   \
-        long: test_t_check_##OP##_TYPE_L_INT,           \
-        unsigned long: test_t_check_##OP##_TYPE_U_L_INT, \
-        float: test_t_check_##OP##_TYPE_FLOAT,          \
-        double: test_t_check_##OP##_TYPE_DOUBLE,        \
-        long double: test_t_check_##OP##_TYPE_L_DOUBLE, \
+        int: test_t_quick_check_##OP##_TYPE_INT,              \
+        unsigned int: test_t_quick_check_##OP##_TYPE_U_INT,   \
+        long: test_t_quick_check_##OP##_TYPE_L_INT,           \
+        unsigned long: test_t_quick_check_##OP##_TYPE_U_L_INT, \
+        float: test_t_quick_check_##OP##_TYPE_FLOAT,          \
+        double: test_t_quick_check_##OP##_TYPE_DOUBLE,        \
+        long double: test_t_quick_check_##OP##_TYPE_L_DOUBLE, \
         long long: test_t_check_long_long_##OP,       \
         unsigned long long: test_t_check_unsigned_long_long_##OP, \
         char *: test_t_check_text_##OP,                 \
@@ -323,9 +329,9 @@ bool test_t_generic_no_pointer_order() __attribute__((error(TEST_T_POINTER_ORDER
 /* Two chars stay TYPE_CHAR (the conditional operator would promote them). */
 #define TEST_T_GENERIC_FUNCTION_(OP, first, second)                                  \
     _Generic((first),                                                                \
-        char: _Generic((second), char: test_t_check_##OP##_TYPE_CHAR,                \
+        char: _Generic((second), char: test_t_quick_check_##OP##_TYPE_CHAR,                \
                        default: TEST_T_GENERIC_COMMON_(OP, first, second)),          \
-        unsigned char: _Generic((second), unsigned char: test_t_check_##OP##_TYPE_U_CHAR, \
+        unsigned char: _Generic((second), unsigned char: test_t_quick_check_##OP##_TYPE_U_CHAR, \
                                 default: TEST_T_GENERIC_COMMON_(OP, first, second)), \
         default: TEST_T_GENERIC_COMMON_(OP, first, second))
 

@@ -218,9 +218,9 @@ inline void test_t_run_fixture_(const char *fixture, void (*body)(T *self)) {
         TEST_T_ROW_TYPE_(array) *row __attribute__((unused)))
 
 /* ---- truth forms ---- */
-#define TEST_T_TRUTH_FORM_(expected, condition, text, fatal)                                \
-    TEST_T_FORM_(test_t_check_true(expected, (condition) ? true : false, text, __FILE__,    \
-                                   __LINE__, __func__),                                     \
+#define TEST_T_TRUTH_FORM_(expected, condition, text, fatal)                                    \
+    TEST_T_FORM_(test_t_quick_check_true(expected, (condition) ? true : false, text, __FILE__, \
+                                         __LINE__, __func__),                                  \
                  fatal)
 #define ASSERT_TRUE(condition) TEST_T_TRUTH_FORM_(true, condition, #condition, 1)
 #define ASSERT_FALSE(condition) TEST_T_TRUTH_FORM_(false, condition, #condition, 1)
@@ -231,9 +231,9 @@ inline void test_t_run_fixture_(const char *fixture, void (*body)(T *self)) {
  * Both share one body; the stopping form ends the test after a failure.
  * The list of names is generated from the type and operator lists into
  * test_t_forms.h. */
-#define TEST_T_COMPARE_FORM_(OP, T, first, second, first_text, second_text, fatal) \
-    TEST_T_FORM_(test_t_check_##OP##_TYPE_##T(first, second, first_text, second_text,    \
-                                              __FILE__, __LINE__, __func__),             \
+#define TEST_T_COMPARE_FORM_(OP, T, first, second, first_text, second_text, fatal)    \
+    TEST_T_FORM_(test_t_quick_check_##OP##_TYPE_##T(first, second, first_text, second_text, \
+                                                    __FILE__, __LINE__, __func__),          \
                  fatal)
 
 /* A text operand, const or not; anything but a pointer to char is refused.

@@ -204,6 +204,60 @@ TEST_T_FOR_EACH_TYPE(TEST_T_DECLARE_FORM_BODIES_OF_TYPE)
 #undef TEST_T_DECLARE_FORM_BODIES_OF_TYPE
 #undef TEST_T_DECLARE_FORM_BODY
 
+/* Where the running test counts its passing checks while nothing hears
+ * of them (no pass line printed, no listener for passes), else null; set
+ * for the thread that runs the test's body. A passing check then costs a
+ * compare and a count: no call. */
+extern TEST_T_API __thread uint64_t *test_t_silent_passes __attribute__((tls_model("initial-exec")));
+
+#if !defined(TEST_T_STANDARD_TOO_OLD_)
+/* Whether a tag's checks order its values as the C operators do: the
+ * integer tags. The floating tags compare within a window and the texts by
+ * their characters, so their checks always take the call. */
+#define TEST_T_QUICK_ORDER_CHAR(first, op, second) ((first)op(second))
+#define TEST_T_QUICK_ORDER_U_CHAR(first, op, second) ((first)op(second))
+#define TEST_T_QUICK_ORDER_INT(first, op, second) ((first)op(second))
+#define TEST_T_QUICK_ORDER_U_INT(first, op, second) ((first)op(second))
+#define TEST_T_QUICK_ORDER_L_INT(first, op, second) ((first)op(second))
+#define TEST_T_QUICK_ORDER_U_L_INT(first, op, second) ((first)op(second))
+#define TEST_T_QUICK_ORDER_SIZE_T(first, op, second) ((first)op(second))
+#define TEST_T_QUICK_ORDER_FLOAT(first, op, second) false
+#define TEST_T_QUICK_ORDER_DOUBLE(first, op, second) false
+#define TEST_T_QUICK_ORDER_L_DOUBLE(first, op, second) false
+#define TEST_T_QUICK_ORDER_STRING(first, op, second) false
+
+/* A comparison decided in place: a passing check that nothing hears of is
+ * counted here; any other goes to the check function, which decides,
+ * counts and reports it. */
+#define TEST_T_DEFINE_QUICK_CHECK_(OP, text, op, T, type)                                      \
+    static inline bool test_t_quick_check_##OP##_TYPE_##T(                                      \
+        type first, type second, const char *first_text, const char *second_text,               \
+        const char *file, int line, const char *func) {                                         \
+        uint64_t *const passes = test_t_silent_passes;                                          \
+        if (passes != NULL && TEST_T_QUICK_ORDER_##T(first, op, second)) {                      \
+            ++*passes;                                                                          \
+            return true;                                                                        \
+        }                                                                                       \
+        return test_t_check_##OP##_TYPE_##T(first, second, first_text, second_text, file, line, \
+                                            func);                                              \
+    }
+#define TEST_T_DEFINE_QUICK_CHECKS_OF_TYPE_(T, type) \
+    TEST_T_FOR_EACH_OP(TEST_T_DEFINE_QUICK_CHECK_, T, type)
+TEST_T_FOR_EACH_TYPE(TEST_T_DEFINE_QUICK_CHECKS_OF_TYPE_)
+#undef TEST_T_DEFINE_QUICK_CHECKS_OF_TYPE_
+#undef TEST_T_DEFINE_QUICK_CHECK_
+
+static inline bool test_t_quick_check_true(bool expected, bool flag, const char *text,
+                                           const char *file, int line, const char *func) {
+    uint64_t *const passes = test_t_silent_passes;
+    if (passes != NULL && flag == expected) {
+        ++*passes;
+        return true;
+    }
+    return test_t_check_true(expected, flag, text, file, line, func);
+}
+#endif
+
 /* TYPE_STRING forms for operands that may be const char *. */
 #define TEST_T_DECLARE_TEXT_FORM_BODY(OP, text, op, ...)                          \
     TEST_T_API bool test_t_check_text_##OP(const char *first, const char *second,            \

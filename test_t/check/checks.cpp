@@ -5,11 +5,20 @@
 
 #include "check/decide.h"
 #include "core/run_table.h"
+#include "report/events.h"
 #include "run/parallel/state.h"
+
+__thread uint64_t *test_t_silent_passes __attribute__((tls_model("initial-exec"))) = nullptr;
 
 namespace test_t {
 
 std::atomic<bool> uncounted_check{false};
+
+SilentPasses::SilentPasses(Entry *entry) : previous_(test_t_silent_passes) {
+    test_t_silent_passes = entry != nullptr && !passes_heard() ? &passed_counter(*entry) : nullptr;
+}
+
+SilentPasses::~SilentPasses() { test_t_silent_passes = previous_; }
 
 namespace {
 

@@ -27,6 +27,20 @@ struct Entry;
 uint64_t &passed_counter(Entry &entry);
 uint64_t &failed_counter(Entry &entry);
 
+// While it lives, the passing checks of `entry`'s body on the calling
+// thread are counted in place by the forms (test_t_silent_passes) when
+// nothing hears of them; the previous setting comes back at its end.
+class SilentPasses {
+public:
+    explicit SilentPasses(Entry *entry);
+    ~SilentPasses();
+    SilentPasses(const SilentPasses &) = delete;
+    SilentPasses &operator=(const SilentPasses &) = delete;
+
+private:
+    uint64_t *previous_;
+};
+
 // Set when a check found no test to count for: under --exit-status the
 // run then fails.
 extern std::atomic<bool> uncounted_check;

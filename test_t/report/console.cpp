@@ -320,6 +320,8 @@ bool names(const PassLine &cached, const char *func) {
 }
 }  // namespace
 
+bool Console::hears_passes() const { return pass_lines && !quiet; }
+
 void Console::check_passed(const char *func) {
     // The ready mains print no pass line unless asked (-v): nothing of it
     // is made.

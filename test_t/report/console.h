@@ -71,6 +71,7 @@ struct Console final : Listener {
     void thread_started(const ThreadStarted &e) override;
     void test_started(const TestStarted &e) override;
     void check_passed(const char *func) override;
+    bool hears_passes() const override;
     void check_failed(const CheckFailed &e) override;
     void skipped(const Skipped &e) override;
     void test_skipped(const TestSkipped &e) override;

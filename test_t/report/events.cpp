@@ -68,6 +68,12 @@ void emit_check_passed(const char *func) {
     primary->check_passed(func);
     for (size_t i = 0; i < added_count; ++i) added[i]->check_passed(func);
 }
+bool passes_heard() {
+    if (diverted_to != nullptr || primary->hears_passes()) return true;
+    for (size_t i = 0; i < added_count; ++i)
+        if (added[i]->hears_passes()) return true;
+    return false;
+}
 void emit_check_failed(const CheckFailed &e) {
     forward([&](auto &l) { l.check_failed(e); });
 }

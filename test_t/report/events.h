@@ -113,6 +113,8 @@ struct Listener {
     virtual void thread_started(const ThreadStarted &) {}
     virtual void test_started(const TestStarted &) {}
     virtual void check_passed(const char * /*func*/) {}
+    // Whether check_passed does anything in this run (the default does not).
+    virtual bool hears_passes() const { return false; }
     virtual void check_failed(const CheckFailed &) {}
     virtual void skipped(const Skipped &) {}
     virtual void test_skipped(const TestSkipped &) {}
@@ -157,6 +159,9 @@ void emit_round_started(uint64_t round, int64_t rounds);
 void emit_thread_started(const ThreadStarted &event);
 void emit_test_started(const TestStarted &event);
 void emit_check_passed(const char *func);
+// Whether a passing check reaches anything: a pass line printed, an
+// isolated child's sender. When not, a check only counts it.
+bool passes_heard();
 void emit_check_failed(const CheckFailed &event);
 void emit_skipped(const Skipped &event);
 void emit_test_skipped(const TestSkipped &event);

@@ -42,6 +42,7 @@ __attribute__((no_sanitize("null"))) bool run_body(void (*body)(void)) {
     struct RestoreDispositions {
         ~RestoreDispositions() { survive::restore_dispositions(); }
     } restore;
+    const SilentPasses silent(running_entry);
     std::string what;
     reset_stops();
     try {
