@@ -412,9 +412,10 @@ std::atomic<unsigned> next_short_writer{0};
 thread_local int short_writer = -1;
 std::atomic<bool> long_line_out{false};
 // The longest piece that reaches the descriptor in one write(2), whole
-// beside the other workers' writes: PIPE_BUF for a pipe or a terminal; any
-// size for a regular file, whose writes the kernel makes one at a time
-// (the file's lock and its offset's). Set when the workers start sharing.
+// beside the other workers' writes: PIPE_BUF for a pipe; any size for a
+// regular file, whose writes the kernel makes one at a time (the file's
+// lock and its offset's), and for a terminal, which takes each write whole
+// under its own lock. Set when the workers start sharing.
 std::atomic<size_t> whole_write_limit{PIPE_BUF};
 pthread_mutex_t long_line_lock = PTHREAD_MUTEX_INITIALIZER;
 
@@ -546,7 +547,7 @@ ssize_t write_shared(void *cookie, const char *data, size_t size) {
 void start_sharing() {
     pthread_mutex_lock(&sharing_lock);
     if (sharing++ == 0) {
-        whole_write_limit.store(stdout_to_file() ? SIZE_MAX : PIPE_BUF);
+        whole_write_limit.store(stdout_to_file() || stdout_to_terminal() ? SIZE_MAX : PIPE_BUF);
         if (shared_stdout == nullptr) {
             cookie_io_functions_t io{};
             io.write = write_shared;  // never closed, so no close function

@@ -62,14 +62,17 @@ bool stdout_failed() {
 namespace {
 bool stdout_has_large_buffer = false;
 bool stdout_is_regular_file = false;
+bool stdout_is_terminal = false;
 }  // namespace
 
 bool stdout_to_file() { return stdout_is_regular_file; }
 
+bool stdout_to_terminal() { return stdout_is_terminal; }
+
 bool buffer_stdout() {
     static char buffer[64 * 1024];
     if (stdout_has_large_buffer) return true;
-    if (isatty(STDOUT_FILENO)) return false;
+    stdout_is_terminal = isatty(STDOUT_FILENO) != 0;
     struct stat st;
     stdout_is_regular_file = fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
     // glibc writes out what the stream holds before it takes the new buffer.

@@ -10,12 +10,16 @@ namespace test_t {
 // that no file the run opens later takes its place; also has the end of
 // the program check standard output.
 void guard_std_descriptors();
-// Standard output that is not a terminal writes through a 64 KiB buffer:
-// a test's lines then leave in one write, not in pieces of the default
-// 4 KiB, which cost the kernel three times as much. True when it does.
+// Standard output writes through a 64 KiB buffer: a test's lines then
+// leave in one write, not line by line on a terminal nor in pieces of the
+// default 4 KiB elsewhere, which cost the kernel three times as much; a
+// terminal and a pipe are written at each test's start (console.cpp), so
+// their lines stay live. True when it does.
 bool buffer_stdout();
 // Whether standard output is a regular file (known once buffer_stdout ran).
 bool stdout_to_file();
+// Whether standard output is a terminal (known once buffer_stdout ran).
+bool stdout_to_terminal();
 // Says once on standard error that standard output could not be written.
 void note_stdout_error(int error);
 // Flushes standard output and tells whether a write to it has failed

@@ -188,9 +188,9 @@ void *test_t_run_parallel_tests(void *slot_number) {
     const int64_t slot = *static_cast<int64_t *>(slot_number);
     test_t::record_identity(slot);
     test_t::survive::arm_thread();
-    // On a terminal, lines show as they come; otherwise each worker buffers
-    // its own, which spares the workers one shared stdio lock.
-    const bool own_output = !test_t_ordered && !isatty(STDOUT_FILENO);
+    // Each worker buffers its own lines, which spares the workers one
+    // shared stdio lock; a terminal gets them as a pipe does.
+    const bool own_output = !test_t_ordered;
     if (own_output) test_t::open_worker_output();
     struct timespec start;
     test_t_head_parallel_run(&start, slot);
