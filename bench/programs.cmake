@@ -50,10 +50,30 @@ test_t_bench_suite(bench_failing OFF failing 40000)
 # line printed (run_all_tests_args, -v) against none (test_t_main).
 test_t_bench_suite(bench_loop OFF loop 1 20000000)
 
+# A silent passing check: 1000 tests of a loop of 100000 passing checks,
+# built at -O2 as a user's suite is, timed with -q beside GoogleTest's
+# program of the same loop (bench_gtest_silent).
+test_t_bench_suite(bench_silent OFF loop 1000 100000)
+target_compile_options(bench_silent PRIVATE -O2)
+# A child's output: one test writing 1 GiB to standard output, timed under
+# --isolate beside the same test in-process.
+test_t_bench_suite(bench_print OFF print 1 1024)
+
 # The checks suite written for GoogleTest, timed beside test_t's; built by
 # the target bench_gtest only (its compilation takes minutes).
 find_package(GTest QUIET)
 if(GTest_FOUND)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/bench_gtest_silent.cpp)
+  add_custom_command(
+    OUTPUT ${source}
+    COMMAND ${TEST_T_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/gen_suite.py ${source} gtest_loop 1000 100000
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gen_suite.py
+    COMMENT "Generating bench_gtest_silent.cpp"
+    VERBATIM)
+  add_executable(bench_gtest_silent EXCLUDE_FROM_ALL ${source})
+  target_link_libraries(bench_gtest_silent PRIVATE GTest::gtest_main)
+  target_compile_options(bench_gtest_silent PRIVATE -O2)
+
   set(source ${CMAKE_CURRENT_BINARY_DIR}/bench_gtest_checks.cpp)
   add_custom_command(
     OUTPUT ${source}
@@ -64,7 +84,7 @@ if(GTest_FOUND)
   add_executable(bench_gtest_checks EXCLUDE_FROM_ALL ${source})
   target_link_libraries(bench_gtest_checks PRIVATE GTest::gtest_main)
   target_compile_options(bench_gtest_checks PRIVATE -O0 -g0)
-  add_custom_target(bench_gtest DEPENDS bench_gtest_checks)
+  add_custom_target(bench_gtest DEPENDS bench_gtest_checks bench_gtest_silent)
 endif()
 
 # The floor of an isolated test: a suite of no tests, linked as the others,
