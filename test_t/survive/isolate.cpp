@@ -30,6 +30,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "check/counting.h"
@@ -337,13 +339,23 @@ thread_local bool forking_test = false;
 
 // Hands the child's standard output on, from `relayed` up to `to` (the
 // mark of an event), or, while the child runs, up to its last whole line.
+// The pieces are large, so that a child that prints much costs the parent
+// few reads and writes: 1 MiB, made once per thread (a 16 KiB piece on the
+// stack when it cannot be had).
+constexpr size_t relay_piece = 1024 * 1024;
+thread_local std::unique_ptr<char[]> relay_buffer;
+
 struct Output {
     uint64_t relayed = 0;
     void relay(uint64_t to, bool whole_lines) {
-        char buffer[16384];
+        char small[16384];
+        if (relayed < to && relay_buffer == nullptr)
+            relay_buffer.reset(new (std::nothrow) char[relay_piece]);
+        char *const buffer = relay_buffer != nullptr ? relay_buffer.get() : small;
+        const size_t buffer_size = relay_buffer != nullptr ? relay_piece : sizeof small;
         while (relayed < to) {
-            const size_t want = to - relayed < sizeof buffer ? static_cast<size_t>(to - relayed)
-                                                             : sizeof buffer;
+            const size_t want = to - relayed < buffer_size ? static_cast<size_t>(to - relayed)
+                                                           : buffer_size;
             const ssize_t n = pread(channel.out, buffer, want, static_cast<off_t>(relayed));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return;
@@ -351,7 +363,7 @@ struct Output {
             if (whole_lines && relayed + size >= to) {
                 const char *last = static_cast<const char *>(memrchr(buffer, '\n', size));
                 // A line longer than the buffer goes on in pieces.
-                if (last == nullptr && size < sizeof buffer) return;
+                if (last == nullptr && size < buffer_size) return;
                 if (last != nullptr) size = static_cast<size_t>(last - buffer) + 1;
             }
             emit_printed(buffer, size);
