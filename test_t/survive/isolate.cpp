@@ -370,12 +370,17 @@ struct Output {
             relayed += size;
             if (size < static_cast<size_t>(n)) return;
         }
-        // What is relayed leaves memory.
+        // What is relayed leaves memory, 8 MiB at a time or more: each
+        // punch takes the file's lock, which the child's writes wait for.
         constexpr uint64_t page = 4096;
-        if (relayed >= (uint64_t(1) << 20))
-            fallocate(channel.out, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0,
-                      static_cast<off_t>(relayed / page * page));
+        const uint64_t up_to = relayed / page * page;
+        if (up_to >= punched + (uint64_t(8) << 20)) {
+            fallocate(channel.out, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                      static_cast<off_t>(punched), static_cast<off_t>(up_to - punched));
+            punched = up_to;
+        }
     }
+    uint64_t punched = 0;  // what has left memory, from 0
 };
 
 // What the parent learnt from the child's last event.
