@@ -59,32 +59,28 @@ target_compile_options(bench_silent PRIVATE -O2)
 # --isolate beside the same test in-process.
 test_t_bench_suite(bench_print OFF print 1 1024)
 
-# The checks suite written for GoogleTest, timed beside test_t's; built by
-# the target bench_gtest only (its compilation takes minutes).
+# The suites written for GoogleTest, timed beside test_t's: the checks
+# suite at -O0 as bench_checks, the loop at -O2 as bench_silent; built by
+# the target bench_gtest only (their compilation takes minutes).
 find_package(GTest QUIET)
 if(GTest_FOUND)
-  set(source ${CMAKE_CURRENT_BINARY_DIR}/bench_gtest_silent.cpp)
-  add_custom_command(
-    OUTPUT ${source}
-    COMMAND ${TEST_T_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/gen_suite.py ${source} gtest_loop 1000 100000
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gen_suite.py
-    COMMENT "Generating bench_gtest_silent.cpp"
-    VERBATIM)
-  add_executable(bench_gtest_silent EXCLUDE_FROM_ALL ${source})
-  target_link_libraries(bench_gtest_silent PRIVATE GTest::gtest_main)
-  target_compile_options(bench_gtest_silent PRIVATE -O2)
-
-  set(source ${CMAKE_CURRENT_BINARY_DIR}/bench_gtest_checks.cpp)
-  add_custom_command(
-    OUTPUT ${source}
-    COMMAND ${TEST_T_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/gen_suite.py ${source} gtest 1000 100
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gen_suite.py
-    COMMENT "Generating bench_gtest_checks.cpp"
-    VERBATIM)
-  add_executable(bench_gtest_checks EXCLUDE_FROM_ALL ${source})
-  target_link_libraries(bench_gtest_checks PRIVATE GTest::gtest_main)
-  target_compile_options(bench_gtest_checks PRIVATE -O0 -g0)
-  add_custom_target(bench_gtest DEPENDS bench_gtest_checks bench_gtest_silent)
+  add_custom_target(bench_gtest)
+  # test_t_gtest_bench_suite(<target> <optimisation> <gen_suite arguments>...)
+  function(test_t_gtest_bench_suite target optimisation)
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)
+    add_custom_command(
+      OUTPUT ${source}
+      COMMAND ${TEST_T_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/gen_suite.py ${source} ${ARGN}
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gen_suite.py
+      COMMENT "Generating ${target}.cpp"
+      VERBATIM)
+    add_executable(${target} EXCLUDE_FROM_ALL ${source})
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+    target_compile_options(${target} PRIVATE ${optimisation} -g0)
+    add_dependencies(bench_gtest ${target})
+  endfunction()
+  test_t_gtest_bench_suite(bench_gtest_checks -O0 gtest 1000 100)
+  test_t_gtest_bench_suite(bench_gtest_silent -O2 gtest_loop 1000 100000)
 endif()
 
 # The floor of an isolated test: a suite of no tests, linked as the others,
