@@ -39,7 +39,7 @@ def main(program):
     # (arguments, pass lines printed, passing tests' lines shown)
     runs = [(["-v"], True, True), ([], False, True), (["-q"], False, False),
             (["-p", "2"], False, True), (["-p", "2", "-o", "-q"], False, False),
-            (["--isolate"], False, True), (["-p", "2", "--isolate", "-q"], False, False)]
+            (["--isolate"], False, True), (["--isolate", "-q"], False, False)]
     with tempfile.TemporaryDirectory() as work:
         junit = os.path.join(work, "report.xml")
         runs.append(([f"--junit={junit}"], False, True))
