@@ -12,6 +12,10 @@
 extern "C" {
 #endif
 
+/* Appends a test of the layer, whose body is `body` (the same for all of
+ * them): its suite is what stands before the first "." of the label's
+ * name, "Suite/0" and "Prefix/Suite" included. */
+TEST_T_API void test_t_gtest_append_test(void (*body)(void), const char *label);
 /* One passed check of the running test. */
 TEST_T_API void test_t_gtest_pass(void);
 /* One failed check of the running test; `message` is printed as it is. */

@@ -44,11 +44,13 @@ bool is_identifier(const std::string &text, size_t size) {
 
 }  // namespace
 
+void (*layer_test_body)(void) = nullptr;
+
 NameParts name_parts(const std::string &name, bool table, size_t row, bool numbered,
-                     uint64_t number) {
+                     uint64_t number, bool any_suite) {
     NameParts parts;
     const size_t dot = name.find('.');
-    if (dot != std::string::npos && is_identifier(name, dot)) {
+    if (dot != std::string::npos && dot != 0 && (any_suite || is_identifier(name, dot))) {
         parts.fixture = name.substr(0, dot);
         parts.test = name.substr(dot + 1);
     } else {
@@ -98,8 +100,10 @@ bool takes_number(const Entry &entry) {
 }  // namespace
 
 NameParts name_parts(const Entry &entry) {
+    const bool any_suite =
+        layer_test_body != nullptr && entry.node != nullptr && entry.node->func == layer_test_body;
     return name_parts(entry.name, entry.rows != nullptr, entry.row, takes_number(entry),
-                      entry.number);
+                      entry.number, any_suite);
 }
 
 std::string qualified_name(const Entry &entry) { return entry.name + name_parts(entry).number; }

@@ -24,7 +24,8 @@ namespace test_t {
 struct Entry;
 
 // A test's name cut into its parts: the fixture is what stands before the
-// first ".", when that is an identifier.
+// first ".", when that is an identifier (or whatever it is, for a suite
+// named by the GoogleTest layer: "Suite/0", "Prefix/Suite").
 struct NameParts {
     std::string fixture;  // TEST_F, TEST_TABLE_F: the fixture's name; else empty
     std::string test;     // the name without the fixture: "insert", "square[2]"
@@ -40,7 +41,12 @@ std::vector<bool> numbered_names(const std::vector<std::pair<std::string, uint64
 // The parts of `name` (as written in the label: "db.scaled[0]"); `table`
 // says whether it is a table's row; `numbered` adds ".<number>".
 NameParts name_parts(const std::string &name, bool table, size_t row, bool numbered,
-                     uint64_t number);
+                     uint64_t number, bool any_suite = false);
+
+// The body that runs every test of the GoogleTest layer, whose suites are
+// whatever stands before the first "." of the name (null when the layer is
+// not linked in).
+extern void (*layer_test_body)(void);
 
 // The program's name: the last component of argv[0], "test_t" when empty.
 std::string program_name(const char *argv0);

@@ -9,7 +9,13 @@
 #include "check/counting.h"
 #include "check/forms.h"
 #include "core/run_table.h"
+#include "core/test_name.h"
 #include "survive/survive.h"
+
+void test_t_gtest_append_test(void (*body)(void), const char *label) {
+    test_t::layer_test_body = body;
+    test_t_append_case(body, label);
+}
 
 void test_t_gtest_pass(void) { test_t::count_check(true); }
 

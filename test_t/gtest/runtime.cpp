@@ -293,7 +293,7 @@ void AppendTestsToRun() {
             const std::string label = std::string("TEST(") + record->info->test_suite_name() +
                                       "." + record->info->name() + "): test N\xC2\xB0 0|";
             run_list->push_back(record);
-            test_t_append_case(run_listed_test, label.c_str());
+            test_t_gtest_append_test(run_listed_test, label.c_str());
         }
     }
 }

@@ -9,12 +9,27 @@
 
 // The standard headers that suites written for GoogleTest find through
 // gtest/gtest.h without including them.
+// Headers that suites written against GoogleTest use without including
+// them, because its header brings them in.
+#include <cassert>
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <float.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
 #include <functional>
+#include <iomanip>
 #include <initializer_list>
 #include <iostream>
 #include <limits>
@@ -142,6 +157,24 @@ AssertionResult CmpHelperEQ(const char *lhs_expression, const char *rhs_expressi
     if (lhs == rhs) return AssertionSuccess();
     return EqFailureOf(lhs_expression, rhs_expression, lhs, rhs);
 }
+
+// EXPECT_EQ's comparison: a null pointer constant (NULL, 0) against a
+// pointer compares as a null pointer of the pointer's type.
+class EqHelper {
+public:
+    template <class T1, class T2,
+              typename std::enable_if<!std::is_integral<T1>::value || !std::is_pointer<T2>::value,
+                                      int>::type = 0>
+    static AssertionResult Compare(const char *lhs_expression, const char *rhs_expression,
+                                   const T1 &lhs, const T2 &rhs) {
+        return CmpHelperEQ(lhs_expression, rhs_expression, lhs, rhs);
+    }
+    template <class T>
+    static AssertionResult Compare(const char *lhs_expression, const char *rhs_expression,
+                                   std::nullptr_t, T *rhs) {
+        return CmpHelperEQ(lhs_expression, rhs_expression, static_cast<T *>(nullptr), rhs);
+    }
+};
 
 #define TEST_T_GTEST_CMP_HELPER_(name, op)                                                  \
     template <class T1, class T2>                                                          \
@@ -553,13 +586,13 @@ AssertionResult PredHelper(const char *pred_text, std::initializer_list<const ch
 #define ASSERT_PRED4(pred, v1, v2, v3, v4) TEST_T_GTEST_PRED_(GTEST_FATAL_FAILURE_, pred, (std::initializer_list<const char *>{#v1, #v2, #v3, #v4}), v1, v2, v3, v4)
 #define ASSERT_PRED5(pred, v1, v2, v3, v4, v5) TEST_T_GTEST_PRED_(GTEST_FATAL_FAILURE_, pred, (std::initializer_list<const char *>{#v1, #v2, #v3, #v4, #v5}), v1, v2, v3, v4, v5)
 
-#define EXPECT_EQ(val1, val2) EXPECT_PRED_FORMAT2(::testing::internal::CmpHelperEQ, val1, val2)
+#define EXPECT_EQ(val1, val2) EXPECT_PRED_FORMAT2(::testing::internal::EqHelper::Compare, val1, val2)
 #define EXPECT_NE(val1, val2) EXPECT_PRED_FORMAT2(::testing::internal::CmpHelperNE, val1, val2)
 #define EXPECT_LE(val1, val2) EXPECT_PRED_FORMAT2(::testing::internal::CmpHelperLE, val1, val2)
 #define EXPECT_LT(val1, val2) EXPECT_PRED_FORMAT2(::testing::internal::CmpHelperLT, val1, val2)
 #define EXPECT_GE(val1, val2) EXPECT_PRED_FORMAT2(::testing::internal::CmpHelperGE, val1, val2)
 #define EXPECT_GT(val1, val2) EXPECT_PRED_FORMAT2(::testing::internal::CmpHelperGT, val1, val2)
-#define GTEST_ASSERT_EQ(val1, val2) ASSERT_PRED_FORMAT2(::testing::internal::CmpHelperEQ, val1, val2)
+#define GTEST_ASSERT_EQ(val1, val2) ASSERT_PRED_FORMAT2(::testing::internal::EqHelper::Compare, val1, val2)
 #define GTEST_ASSERT_NE(val1, val2) ASSERT_PRED_FORMAT2(::testing::internal::CmpHelperNE, val1, val2)
 #define GTEST_ASSERT_LE(val1, val2) ASSERT_PRED_FORMAT2(::testing::internal::CmpHelperLE, val1, val2)
 #define GTEST_ASSERT_LT(val1, val2) ASSERT_PRED_FORMAT2(::testing::internal::CmpHelperLT, val1, val2)
