@@ -99,11 +99,13 @@ bool takes_number(const Entry &entry) {
 
 }  // namespace
 
+bool is_layer_test(const Entry &entry) {
+    return layer_test_body != nullptr && entry.node != nullptr && entry.node->func == layer_test_body;
+}
+
 NameParts name_parts(const Entry &entry) {
-    const bool any_suite =
-        layer_test_body != nullptr && entry.node != nullptr && entry.node->func == layer_test_body;
     return name_parts(entry.name, entry.rows != nullptr, entry.row, takes_number(entry),
-                      entry.number, any_suite);
+                      entry.number, is_layer_test(entry));
 }
 
 std::string qualified_name(const Entry &entry) { return entry.name + name_parts(entry).number; }

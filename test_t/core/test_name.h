@@ -47,6 +47,7 @@ NameParts name_parts(const std::string &name, bool table, size_t row, bool numbe
 // whatever stands before the first "." of the name (null when the layer is
 // not linked in).
 extern void (*layer_test_body)(void);
+bool is_layer_test(const Entry &entry);
 
 // The program's name: the last component of argv[0], "test_t" when empty.
 std::string program_name(const char *argv0);

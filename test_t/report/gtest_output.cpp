@@ -148,7 +148,15 @@ std::vector<std::string> failures_of(const Entry &entry) {
     for (const std::string &m : kept_messages(entry)) {
         size_t end = m.size();
         while (end > 0 && m[end - 1] == '\n') --end;
-        messages.push_back(m.substr(0, end));
+        std::string message = m.substr(0, end);
+        // The layer's "<file>:<line>: Failure" heading is the bare place here.
+        static const char heading[] = ": Failure\n";
+        const size_t first_line = message.find('\n');
+        if (is_layer_test(entry) && first_line != std::string::npos &&
+            first_line + 1 >= sizeof heading - 1 &&
+            message.compare(first_line + 2 - sizeof heading, sizeof heading - 1, heading) == 0)
+            message.erase(first_line + 2 - sizeof heading, sizeof heading - 2);
+        messages.push_back(message);
     }
     if (messages.empty() && is_failure(entry.verdict)) messages.push_back("failed");
     return messages;

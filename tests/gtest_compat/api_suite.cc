@@ -399,6 +399,27 @@ TEST(Spi, CatchesFailures) {
 
 TEST(Spi, FailsWrongKind) { EXPECT_NONFATAL_FAILURE(SUCCEED(), "anything"); }
 
+// ---- null pointer constants and text pointers in EXPECT_EQ ----
+
+const char *const text_pointer = "abc";
+
+TEST(Pointers, NullConstantAgainstPointer) {
+    const char *none = nullptr;
+    EXPECT_EQ(NULL, none);
+    ASSERT_EQ(NULL, none);
+    EXPECT_EQ(0, none);
+    EXPECT_EQ(nullptr, none);
+}
+TEST(Pointers, FailsNullConstantAgainstPointer) { EXPECT_EQ(NULL, text_pointer); }
+// Two text pointers print as addresses, a text pointer beside a string as
+// its text.
+TEST(Pointers, FailsTextPointers) { EXPECT_EQ(text_pointer, text_pointer + 1); }
+TEST(Pointers, FailsTextPointerAgainstString) { EXPECT_EQ(text_pointer, std::string("abd")); }
+TEST(Pointers, FailsWideTextPointers) {
+    const wchar_t *wide = L"abc";
+    EXPECT_EQ(wide, wide + 1);
+}
+
 // ---- the rest of the API ----
 
 TEST(Misc, Helpers) {

@@ -3,8 +3,11 @@
 test_t::gtest, and compares them test by test: the same tests, the same
 verdicts and (with --messages) the same failure texts.
 
-usage: compare_verdicts.py [--messages] [--expect FILE] [--gtest BIN]
-                           TEST_T_BIN [test_t options...]
+usage: compare_verdicts.py [--messages] [--gtest-flags] [--expect FILE]
+                           [--gtest BIN] TEST_T_BIN [test_t options...]
+
+--gtest-flags also compares the two builds' --gtest_list_tests listings
+and their --gtest_output=xml: reports (suites, names, verdicts, texts).
 
 --expect FILE compares the test_t build's verdicts with the lines
 "<verdict> <name>" of FILE instead of (or besides) a GoogleTest build.
@@ -54,8 +57,8 @@ def test_t_failures(case):
     return bodies
 
 
-def gtest_report(binary, scratch):
-    path = os.path.join(scratch, "gtest.xml")
+def gtest_report(binary, scratch, file_name="gtest.xml"):
+    path = os.path.join(scratch, file_name)
     run([binary, "--gtest_output=xml:" + path], scratch)
     verdicts, messages = {}, {}
     for case in ET.parse(path).getroot().iter("testcase"):
@@ -107,14 +110,38 @@ def compare(left_name, left, right_name, right):
     return problems
 
 
+def compare_gtest_flags(gtest, binary, scratch):
+    """GoogleTest's listing and XML report of both builds, side by side."""
+    problems = []
+    # gtest_main's greeting aside; the "  # TypeParam = ..." and
+    # "  # GetParam() = ..." notes are not in test_t's listing.
+    listings = ["".join(re.sub(r"  # .*", "", line) + "\n"
+                        for line in run([b, "--gtest_list_tests"], scratch).stdout.decode(
+                            errors="replace").splitlines()
+                        if not line.startswith("Running main() from "))
+                for b in (gtest, binary)]
+    if listings[0] != listings[1]:
+        problems.append("--gtest_list_tests differs\n--- GoogleTest\n%s--- test_t\n%s" % tuple(listings))
+    g_verdicts, g_texts = gtest_report(gtest, scratch)
+    t_verdicts, t_texts = gtest_report(binary, scratch, "test_t_gtest.xml")
+    problems += ["--gtest_output " + p for p in compare("GoogleTest", g_verdicts, "test_t", t_verdicts)]
+    for name in sorted(set(g_texts) & set(t_texts)):
+        if g_texts[name] != t_texts[name]:
+            problems.append("--gtest_output %s: failure texts differ\n--- GoogleTest\n%s\n--- test_t\n%s"
+                            % (name, "\n\n".join(g_texts[name]), "\n\n".join(t_texts[name])))
+    return problems
+
+
 def main(argv):
-    messages = False
+    messages = flags = False
     expect = gtest = None
     args = list(argv)
     while args and args[0].startswith("--"):
         option = args.pop(0)
         if option == "--messages":
             messages = True
+        elif option == "--gtest-flags":
+            flags = True
         elif option == "--expect":
             expect = args.pop(0)
         elif option == "--gtest":
@@ -144,6 +171,8 @@ def main(argv):
                     if g_texts[name] != texts[name]:
                         problems.append("%s: failure texts differ\n--- GoogleTest\n%s\n--- test_t\n%s"
                                         % (name, "\n\n".join(g_texts[name]), "\n\n".join(texts[name])))
+            if flags:
+                problems += compare_gtest_flags(os.path.abspath(gtest), binary, scratch)
     for problem in problems:
         print(problem)
     print("%d tests compared, %d differences" % (len(verdicts), len(problems)))

@@ -185,8 +185,16 @@ struct UniversalPrinter {
     static void Print(const T &value, std::ostream *os) { UniversalPrint(value, os); }
 };
 
+template <class T>
+inline constexpr bool is_char_pointer_v =
+    std::is_pointer_v<T> && (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char> ||
+                             std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, wchar_t> ||
+                             std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char16_t> ||
+                             std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char32_t>);
+
 // In a comparison of a text pointer with a string, the pointer prints as
-// the string it points to.
+// the string it points to; with anything else, as the address alone (it
+// need not point to a terminated string).
 template <class T, class Other>
 std::string FormatForComparisonFailureMessage(const T &value, const Other &) {
     if constexpr (std::is_same_v<T, std::string>) {
@@ -206,6 +214,17 @@ std::string FormatForComparisonFailureMessage(const T &value, const Other &) {
             out << "NULL";
         else
             PrintStringTo(value, strlen(value), &out);
+    } else if constexpr ((std::is_same_v<T, const wchar_t *> || std::is_same_v<T, wchar_t *>) &&
+                         std::is_same_v<Other, std::wstring>) {
+        if (value == nullptr)
+            out << "NULL";
+        else
+            PrintWideStringTo(value, wcslen(value), &out);
+    } else if constexpr (is_char_pointer_v<T>) {
+        if (value == nullptr)
+            out << "NULL";
+        else
+            out << const_cast<const void *>(static_cast<const volatile void *>(value));
     } else {
         UniversalPrint(value, &out);
     }
