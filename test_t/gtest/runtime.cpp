@@ -294,6 +294,8 @@ void AppendTestsToRun() {
                                       "." + record->info->name() + "): test N\xC2\xB0 0|";
             run_list->push_back(record);
             test_t_gtest_append_test(run_listed_test, label.c_str());
+            if (record->info->file() != nullptr)
+                test_t_note_place(record->info->file(), record->info->line());
         }
     }
 }

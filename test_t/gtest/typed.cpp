@@ -29,9 +29,18 @@ std::vector<std::string> SplitTestNames(const char *names) {
     return split;
 }
 
-bool TypedTestSuitePState::AddTestName(const char *, int, const char *, const char *test) {
-    defined_.push_back(test);
+bool TypedTestSuitePState::AddTestName(const char *file, int line, const char *, const char *test) {
+    defined_.push_back(Defined{test, file, line});
     return true;
+}
+
+void TypedTestSuitePState::PlaceOf(const std::string &test, const char *&file, int &line) const {
+    for (const Defined &defined : defined_) {
+        if (defined.name != test) continue;
+        file = defined.file;
+        line = defined.line;
+        return;
+    }
 }
 
 // A name listed but never defined stops the program before any test,
@@ -40,7 +49,7 @@ const char *TypedTestSuitePState::VerifyRegisteredTestNames(const char *suite, c
                                                             int line, const char *registered) {
     for (const std::string &name : SplitTestNames(registered)) {
         bool found = false;
-        for (const std::string &defined : defined_) found = found || defined == name;
+        for (const Defined &defined : defined_) found = found || defined.name == name;
         if (!found) {
             fprintf(stderr, "%s:%d: test %s is listed in REGISTER_TYPED_TEST_SUITE_P(%s, ...) "
                             "but not defined with TYPED_TEST_P\n",

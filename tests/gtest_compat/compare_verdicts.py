@@ -125,6 +125,22 @@ def compare_gtest_flags(gtest, binary, scratch):
     g_verdicts, g_texts = gtest_report(gtest, scratch)
     t_verdicts, t_texts = gtest_report(binary, scratch, "test_t_gtest.xml")
     problems += ["--gtest_output " + p for p in compare("GoogleTest", g_verdicts, "test_t", t_verdicts)]
+    # Each case's place, and each failure's first line (the bare place),
+    # but where GoogleTest places one of its own checks' failures in its
+    # sources.
+    places = []
+    for file_name in ("gtest.xml", "test_t_gtest.xml"):
+        seen = {}
+        for case in ET.parse(os.path.join(scratch, file_name)).getroot().iter("testcase"):
+            heads = [(f.get("message") or "").split("\n")[0] for f in case.findall("failure")]
+            seen[case.get("classname") + "." + case.get("name")] = (
+                "%s:%s" % (case.get("file"), case.get("line")), heads)
+        places.append(seen)
+    for name, (place, heads) in places[0].items():
+        for i, head in enumerate(heads):
+            if "googletest/src/" in head and name in places[1] and i < len(places[1][name][1]):
+                places[1][name][1][i] = head
+    problems += ["--gtest_output place of " + p for p in compare("GoogleTest", places[0], "test_t", places[1])]
     for name in sorted(set(g_texts) & set(t_texts)):
         if g_texts[name] != t_texts[name]:
             problems.append("--gtest_output %s: failure texts differ\n--- GoogleTest\n%s\n--- test_t\n%s"

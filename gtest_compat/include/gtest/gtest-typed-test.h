@@ -74,9 +74,16 @@ public:
     bool AddTestName(const char *file, int line, const char *suite, const char *test);
     const char *VerifyRegisteredTestNames(const char *suite, const char *file, int line,
                                           const char *registered);
+    // Where TYPED_TEST_P defined `test`: the place of its tests.
+    void PlaceOf(const std::string &test, const char *&file, int &line) const;
 
 private:
-    std::vector<std::string> defined_;
+    struct Defined {
+        std::string name;
+        const char *file;
+        int line;
+    };
+    std::vector<Defined> defined_;
 };
 // The names of a REGISTER_TYPED_TEST_SUITE_P list ("A, B, C").
 std::vector<std::string> SplitTestNames(const char *names);
@@ -86,13 +93,18 @@ struct TypedTestSuitePRegistrar;
 template <template <class> class Fixture, template <class> class... Tests, class TypeList,
           class NameGenerator>
 struct TypedTestSuitePRegistrar<Fixture, Templates<Tests...>, TypeList, NameGenerator> {
-    static bool Register(const char *prefix, const char *suite, const char *names,
-                         const char *file, int line) {
+    static bool Register(const char *prefix, const char *suite, const TypedTestSuitePState &state,
+                         const char *names, const char *file, int line) {
         const std::vector<std::string> test_names = SplitTestNames(names);
         size_t index = 0;
-        (TypedTestRegistrar<Fixture, Tests, TypeList, NameGenerator>::Register(
-             prefix, suite, index < test_names.size() ? test_names[index++] : "?", file, line),
-         ...);
+        auto one = [&](auto registrar) {
+            const std::string name = index < test_names.size() ? test_names[index++] : "?";
+            const char *test_file = file;
+            int test_line = line;
+            state.PlaceOf(name, test_file, test_line);
+            decltype(registrar)::Register(prefix, suite, name, test_file, test_line);
+        };
+        (one(TypedTestRegistrar<Fixture, Tests, TypeList, NameGenerator>{}), ...);
         return true;
     }
 };
@@ -165,7 +177,8 @@ struct TypedTestSuitePRegistrar<Fixture, Templates<Tests...>, TypeList, NameGene
             SuiteName, GTEST_SUITE_NAMESPACE_(SuiteName)::gtest_AllTests_,                    \
             ::testing::internal::TypeList<Types>::type,                                       \
             ::testing::internal::NameGeneratorSelector<__VA_ARGS__>::type>::Register(         \
-            #Prefix, #SuiteName, GTEST_REGISTERED_TEST_NAMES_(SuiteName), __FILE__, __LINE__)
+            #Prefix, #SuiteName, GTEST_TYPED_TEST_SUITE_P_STATE_(SuiteName),                  \
+            GTEST_REGISTERED_TEST_NAMES_(SuiteName), __FILE__, __LINE__)
 #define INSTANTIATE_TYPED_TEST_CASE_P INSTANTIATE_TYPED_TEST_SUITE_P
 
 #endif
