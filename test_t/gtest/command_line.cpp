@@ -225,12 +225,14 @@ int RunAllTests() {
     const bool listing = FLAGS_gtest_list_tests;
     if (environments != nullptr && !listing)
         for (Environment *env : *environments) env->SetUp();
-    test_t_run_all_tests_args(static_cast<int>(args.size()), argv.data());
+    // The ready main's reading and report: colour only on a terminal, no pass
+    // line for a passing check (GoogleTest's programs print none either).
+    const int status = test_t_main(static_cast<int>(args.size()), argv.data());
     TearDownLeftSuites();
     if (environments != nullptr && !listing)
         for (size_t i = environments->size(); i-- > 0;) (*environments)[i]->TearDown();
-    // test_t's 77 (every test skipped) is a success here.
-    return test_t_exit_status() == 1 ? 1 : 0;
+    // test_t's 77 (every test skipped) is a success here, as in GoogleTest.
+    return status == 0 || status == 77 ? 0 : 1;
 }
 
 }  // namespace internal

@@ -57,6 +57,14 @@ check("status 1 on a failure", status == 1, out)
 status, out = run(["--gtest_filter=Own.FailsWhenAsked"])
 check("status 0 when all skipped", status == 0, out)
 
+# The ready main's report: no colour into a pipe (whatever TERM says) and no
+# pass line for a passing check, unless asked for.
+status, out = run(["--gtest_filter=Own.Runs"], {"TERM": "xterm", "NO_COLOR": ""})
+check("no colour into a pipe", "\033[" not in out, out)
+check("no pass line", "test passed from" not in out and "1 tests ran" in out, out)
+status, out = run(["--gtest_filter=Own.Runs", "--gtest_color=yes"])
+check("colour when asked for", "\033[" in out, out)
+
 # GoogleTest's names in test_t's list; the filter from the environment.
 status, out = run(["--gtest_list_tests"], {"GTEST_FILTER": "Own.R*:Own.O*"})
 check("listed by name", listed(out) == ["Own.Runs", "Own.Other"], out)
