@@ -43,8 +43,24 @@ void *start_thread(void *raw) {
 
 using Create = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
 
+}  // namespace
+}  // namespace test_t
+
+// A sanitizer's own interposition of pthread_create, when the program has
+// one: linked statically (clang's runtimes) it sits in the program beside
+// this one, where the next definition is the C library's, which would hide
+// the thread from the sanitizer (its stack unscanned, its memory unknown).
+extern "C" int __interceptor_pthread_create(pthread_t *, const pthread_attr_t *,
+                                            void *(*)(void *), void *) __attribute__((weak));
+
+namespace test_t {
+namespace {
+
 Create system_create() {
-    static const Create create = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    static const Create create =
+        __interceptor_pthread_create != nullptr
+            ? __interceptor_pthread_create
+            : reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
     return create;
 }
 

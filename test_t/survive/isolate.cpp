@@ -124,10 +124,8 @@ struct Head {
     uint64_t size;  // of the fields that follow
     uint64_t mark;
 };
-
-// A number takes 8 bytes; a text its length, then its bytes and a NUL
-// (so that the parent hands it on where it lies).
-constexpr uint64_t text_size(size_t length) { return 8 + length + 1; }
+// The fields: a number takes 8 bytes; a text its length, then its bytes and
+// a NUL (so that the parent hands it on where it lies).
 
 // In the child at its end: where its last events go in the result file.
 uint64_t *result_at = nullptr;
