@@ -17,6 +17,7 @@
 #include "report/console.h"
 #include "report/decimal.h"
 #include "report/events.h"
+#include "report/raw_writer.h"
 #include "report/report_file.h"
 #include "report/slot_log.h"
 #include "report/xml_text.h"
@@ -83,41 +84,26 @@ double seconds_between(const struct timespec &from, const struct timespec &to) {
     return seconds > 0 ? seconds : 0;
 }
 
-// The file's writer: a buffer of its own and write(2), so that the
-// abnormal end writes with it too, allocating nothing. With `text` set,
-// it collects into that text instead (a case rendered at its end).
-struct RawFile {
+// Where the file's bytes go: its descriptor, where the first failed write
+// is kept and ends the writing, or, with `text` set, that text (a case
+// rendered at its end).
+struct XmlSink {
     int fd = -1;
     std::string *text = nullptr;
-    char buffer[4096];
-    size_t used = 0;
     bool failed = false;
     int error = 0;
-    void flush() {
+    void operator()(const char *data, size_t size) {
         if (text != nullptr) {
-            text->append(buffer, used);
-        } else if (used > 0 && !failed && !write_fully(fd, buffer, used)) {
+            text->append(data, size);
+        } else if (!failed && !write_fully(fd, data, size)) {
             failed = true;
             error = errno;
         }
-        used = 0;
     }
-    void put(const char *data, size_t size) {
-        while (size > 0) {
-            if (used == sizeof buffer) flush();
-            const size_t piece = size < sizeof buffer - used ? size : sizeof buffer - used;
-            memcpy(buffer + used, data, piece);
-            used += piece;
-            data += piece;
-            size -= piece;
-        }
-    }
-    void put(const char *text_) { put(text_, strlen(text_)); }
-    void put(const std::string &text_) { put(text_.data(), text_.size()); }
-    void put_number(uint64_t value) {
-        char digits[max_decimal_size];
-        put(digits, decimal_text(value, digits));
-    }
+};
+
+// The file's writer; the abnormal end writes with it too.
+struct RawFile : RawWriter<4096, XmlSink> {
     // Seconds with 6 decimals.
     void put_seconds(double seconds) {
         const uint64_t micro = seconds > 0 ? static_cast<uint64_t>(std::llround(seconds * 1e6)) : 0;
@@ -157,7 +143,7 @@ void put_output(RawFile &xml, const std::string &out) {
 std::string render_case(const Case &c) {
     std::string text;
     RawFile xml;
-    xml.text = &text;
+    xml.sink.text = &text;
     xml.put(c.head);
     xml.put_seconds(c.seconds);
     xml.put("\">\n");
@@ -273,11 +259,11 @@ struct JUnit final : Listener {
         const double seconds = e.seconds;
         if (!write_report_file("JUnit report", path, [&](int fd) {
                 RawFile xml;
-                xml.fd = fd;
+                xml.sink.fd = fd;
                 write_document(xml, seconds, nullptr, 0, current.end);
                 xml.flush();
-                errno = xml.error;
-                return !xml.failed;
+                errno = xml.sink.error;
+                return !xml.sink.failed;
             }))
             report_undelivered = true;
     }
@@ -450,12 +436,12 @@ void write_abnormally(const AbnormalCase *abnormal, size_t count) {
     ReportFile file;
     if (!open_report_file(file, j.path, j.temp.c_str())) return;
     RawFile xml;
-    xml.fd = file.fd;
+    xml.sink.fd = file.fd;
     struct timespec end;
     clock_gettime(CLOCK_REALTIME, &end);
     j.write_document(xml, seconds_between(j.started, end), abnormal, count, end);
     xml.flush();
-    finish_report_file(file, j.path, j.temp.c_str(), !xml.failed);
+    finish_report_file(file, j.path, j.temp.c_str(), !xml.sink.failed);
 }
 
 }  // namespace junit

@@ -32,6 +32,7 @@
 #include "core/run_table.h"
 #include "report/decimal.h"
 #include "report/events.h"
+#include "report/raw_writer.h"
 #include "report/slot_log.h"
 #include "report/std_streams.h"
 #include "run/parallel/merge.h"
@@ -321,30 +322,10 @@ Tap *listener = nullptr;
 
 // The lines of the end, gathered in a buffer of the reporter's own and
 // written when it fills.
-struct EndWriter {
-    char data[8192];
-    size_t size = 0;
-    void put(const char *text, size_t n) {
-        while (n > 0) {
-            if (size == sizeof data) flush();
-            const size_t piece = n < sizeof data - size ? n : sizeof data - size;
-            memcpy(data + size, text, piece);
-            size += piece;
-            text += piece;
-            n -= piece;
-        }
-    }
-    void put(const char *text) { put(text, strlen(text)); }
-    void put_number(uint64_t value) {
-        char text[max_decimal_size];
-        put(text, decimal_text(value, text));
-    }
-    void flush() {
-        write_out(data, size);
-        size = 0;
-    }
+struct ToReport {
+    void operator()(const char *data, size_t size) const { write_out(data, size); }
 };
-EndWriter end_writer;
+RawWriter<8192, ToReport> end_writer;
 
 void comment_into_end(const char *text, size_t size, void *) {
     comment_lines(text, size, [](const char *data, size_t n) { end_writer.put(data, n); });
