@@ -17,38 +17,63 @@
 #define TEST_T_VERSION "unknown"
 #endif
 
-bool test_t_help = false;
-bool test_t_some_thing_wrong = false;
-bool test_t_ordered = false;
-bool test_t_unicolour = false;
-bool test_t_removelog = false;
-char *test_t_savelog = nullptr;
-int64_t test_t_parallel_nb = 0;
-bool test_t_is_parallel_nb = false;
-int64_t test_t_width = 80;
-bool test_t_is_width = false;
 char *test_t_default_timeunit = const_cast<char *>("ms");
 char *test_t_default_savelog = const_cast<char *>("log_all_tests");
-char *test_t_timeunit = test_t_default_timeunit;
-bool test_t_progress = false;
+
+// Every setting that a reading of the command line writes, with its value
+// at start-up: the settings are defined from it, and reset_settings puts
+// them back to it.
+#define TEST_T_SETTINGS(X)                                    \
+    X(bool, test_t_help, false)                               \
+    X(bool, test_t_some_thing_wrong, false)                   \
+    X(bool, test_t_ordered, false)                            \
+    X(bool, test_t_unicolour, false)                          \
+    X(bool, test_t_removelog, false)                          \
+    X(char *, test_t_savelog, nullptr)                        \
+    X(int64_t, test_t_parallel_nb, 0)                         \
+    X(bool, test_t_is_parallel_nb, false)                     \
+    X(int64_t, test_t_width, 80)                              \
+    X(bool, test_t_is_width, false)                           \
+    X(char *, test_t_timeunit, test_t_default_timeunit)       \
+    X(bool, test_t_progress, false)                           \
+    X(bool, test_t::list_tests, false)                        \
+    X(char *, test_t::filter_patterns, nullptr)               \
+    X(bool, test_t::exit_status, false)                       \
+    X(char *, test_t::junit_path, nullptr)                    \
+    X(bool, test_t::run_disabled, false)                      \
+    X(bool, test_t::pass_lines, true)                         \
+    X(bool, test_t::log_files, true)                          \
+    X(bool, test_t::gtest::given, false)                      \
+    X(bool, test_t::gtest::list, false)                       \
+    X(const char *, test_t::gtest::filter, nullptr)           \
+    X(const char *, test_t::gtest::output, nullptr)           \
+    X(bool, test_t::gtest::repeat_forever, false)             \
+    X(bool, test_t::shuffle, false)                           \
+    X(uint64_t, test_t::seed, 0)                              \
+    X(bool, test_t::seed_given, false)                        \
+    X(int64_t, test_t::repeat, 1)                             \
+    X(bool, test_t::fail_fast, false)                         \
+    X(bool, test_t::quiet, false)                             \
+    X(bool, test_t::tap, false)                               \
+    X(uint64_t, test_t::shard_index, 0)                       \
+    X(uint64_t, test_t::shard_count, 0)                       \
+    X(bool, test_t::shard_given, false)                       \
+    X(test_t::ColourChoice, test_t::colour_choice, test_t::ColourChoice::unset) \
+    X(bool, test_t::survive::isolate, false)                  \
+    X(double, test_t::survive::timeout_seconds, 0)            \
+    X(const char *, test_t::survive::timeout_text, nullptr)
+
+#define TEST_T_DEFINE_SETTING(type, name, start) type name = start;
+TEST_T_SETTINGS(TEST_T_DEFINE_SETTING)
+#undef TEST_T_DEFINE_SETTING
 
 namespace test_t {
 
-bool list_tests = false;
-char *filter_patterns = nullptr;
-bool exit_status = false;
-char *junit_path = nullptr;
-bool run_disabled = false;
-bool pass_lines = true;
-bool log_files = true;
-
-namespace gtest {
-bool given = false;
-bool list = false;
-const char *filter = nullptr;
-const char *output = nullptr;
-bool repeat_forever = false;
-}  // namespace gtest
+void reset_settings() {
+#define TEST_T_RESET_SETTING(type, name, start) name = start;
+    TEST_T_SETTINGS(TEST_T_RESET_SETTING)
+#undef TEST_T_RESET_SETTING
+}
 
 namespace {
 

@@ -53,6 +53,10 @@ void print_usage(const char *program, Reading reading);
 // The version line of --version.
 void print_version();
 
+// Puts every setting that a reading writes back to its value at start-up,
+// for a program that reads several command lines.
+void reset_settings();
+
 // Ends the program as for an invalid -p or -w value.
 [[noreturn]] void reject_option_value();
 

@@ -24,18 +24,9 @@
 
 namespace test_t {
 
-bool shuffle = false;
-uint64_t seed = 0;
-int64_t repeat = 1;
-bool fail_fast = false;
-bool quiet = false;
-bool tap = false;
-uint64_t shard_index = 0;
-uint64_t shard_count = 0;
+// The settings that run_control.h declares are defined with the others,
+// beside the option table (options.cpp).
 Rounds rounds;
-ColourChoice colour_choice = ColourChoice::unset;
-bool seed_given = false;
-bool shard_given = false;
 
 namespace {
 

@@ -16,26 +16,6 @@
 
 namespace {
 
-// Every setting parse_options writes, back to its value before any parse.
-void reset_settings() {
-    help = false;
-    some_thing_wrong = false;
-    ordered = false;
-    unicolour = false;
-    removelog = false;
-    savelog = nullptr;
-    parallel_nb = 0;
-    is_parallel_nb = false;
-    width = 80;
-    is_width = false;
-    timeunit = default_timeunit;
-    progress = false;
-    test_t::list_tests = false;
-    test_t::filter_patterns = nullptr;
-    test_t::exit_status = false;
-    test_t::junit_path = nullptr;
-}
-
 // A text setting points into one of the arguments (within its bytes), or
 // is left at its default.
 bool inside_arguments(const char *setting, const std::vector<std::string> &args) {
@@ -66,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (std::string &arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
 
-    reset_settings();
+    test_t::reset_settings();
     parse_options(static_cast<int>(args.size()), argv.data());
 
     require(!some_thing_wrong || help, "an invalid value without the usage text");
@@ -79,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             "-f outside the arguments");
     require(test_t::junit_path == nullptr || inside_arguments(test_t::junit_path, args),
             "-j outside the arguments");
-    reset_settings();  // no pointer into this input outlives it
+    test_t::reset_settings();  // no pointer into this input outlives it
     return 0;
 }

@@ -87,37 +87,14 @@ void PrintTo(const OptionsCase &c, std::ostream *os) {
 
 Settings defaults() { return Settings(); }
 
-// Every setting either reading writes, back to its start-up value.
-void reset_all_settings() {
-    help = some_thing_wrong = ordered = unicolour = removelog = false;
-    savelog = nullptr;
-    parallel_nb = 0;
-    is_parallel_nb = false;
-    width = 80;
-    is_width = false;
-    timeunit = default_timeunit;
-    progress = false;
-    test_t::list_tests = test_t::exit_status = test_t::run_disabled = false;
-    test_t::filter_patterns = test_t::junit_path = nullptr;
-    test_t::pass_lines = test_t::log_files = true;
-    test_t::survive::isolate = false;
-    test_t::survive::timeout_seconds = 0;
-    test_t::shuffle = test_t::fail_fast = test_t::quiet = test_t::tap = false;
-    test_t::seed = 0;
-    test_t::repeat = 1;
-    test_t::seed_given = test_t::shard_given = false;
-    test_t::shard_index = test_t::shard_count = 0;
-    test_t::colour_choice = test_t::ColourChoice::unset;
-    test_t::gtest::given = test_t::gtest::list = test_t::gtest::repeat_forever = false;
-    test_t::gtest::filter = test_t::gtest::output = nullptr;
-}
+using test_t::reset_settings;
 
 class ParseOptions : public ::testing::TestWithParam<OptionsCase> {
 protected:
     // The settings are process globals: put back the start-up values
     // before each case.
-    void SetUp() override { reset_all_settings(); }
-    void TearDown() override { reset_all_settings(); }
+    void SetUp() override { reset_settings(); }
+    void TearDown() override { reset_settings(); }
 };
 
 TEST_P(ParseOptions, LeavesTheSettings) {
@@ -266,8 +243,8 @@ void PrintTo(const StrictCase &c, std::ostream *os) {
 
 class StrictReading : public ::testing::TestWithParam<StrictCase> {
 protected:
-    void SetUp() override { reset_all_settings(); }
-    void TearDown() override { reset_all_settings(); }
+    void SetUp() override { reset_settings(); }
+    void TearDown() override { reset_settings(); }
 };
 
 TEST_P(StrictReading, TakesOnlyTheDocumentedSpellings) {
@@ -357,15 +334,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 class BothReadings : public ::testing::Test {
 protected:
-    void SetUp() override { reset_all_settings(); }
-    void TearDown() override { reset_all_settings(); }
+    void SetUp() override { reset_settings(); }
+    void TearDown() override { reset_settings(); }
 };
 
 // A valued option followed by another option has no value, whichever it is;
 // the option that follows is still read.
 TEST_F(BothReadings, AMissingValueIsTheSameForEveryOption) {
     for (const char *option : {"--timeout", "--seed", "--repeat", "--shard", "--color"}) {
-        reset_all_settings();
+        reset_settings();
         std::vector<std::string> storage = {option, "--isolate"};
         const ReadResult r = read(storage, test_t::Reading::lenient);
         EXPECT_EQ(r.error, "test_t: invalid value '' for " + std::string(option) + ": a value is needed\n");
@@ -381,13 +358,13 @@ TEST_F(BothReadings, TheReadyMainsDefaults) {
     EXPECT_EQ(read(plain, test_t::Reading::strict).outcome, test_t::Outcome::run);
     EXPECT_FALSE(test_t::pass_lines);
     EXPECT_FALSE(test_t::log_files);
-    reset_all_settings();
+    reset_settings();
     std::vector<std::string> asked = {"-v", "-p", "2", "-o"};
     EXPECT_EQ(read(asked, test_t::Reading::strict).outcome, test_t::Outcome::run);
     EXPECT_TRUE(test_t::pass_lines);
     EXPECT_TRUE(test_t::log_files);
     // The lenient reading keeps pass lines and log files, and knows no -v.
-    reset_all_settings();
+    reset_settings();
     std::vector<std::string> lenient = {"-v", "--version"};
     EXPECT_EQ(read(lenient, test_t::Reading::lenient).outcome, test_t::Outcome::run);
     EXPECT_TRUE(test_t::pass_lines);
@@ -414,7 +391,7 @@ TEST_F(BothReadings, GoogleTestFlagsActAsTheirCounterparts) {
     EXPECT_STREQ(test_t::gtest::output, "json:o/");
     // A GoogleTest boolean given 0 is false; an unknown flag is named and
     // passed over by the lenient reading.
-    reset_all_settings();
+    reset_settings();
     std::vector<std::string> off = {"--gtest_shuffle=0", "--gtest_print_time=0"};
     const ReadResult o = read(off, test_t::Reading::lenient);
     EXPECT_FALSE(test_t::shuffle);
@@ -431,7 +408,7 @@ TEST_F(BothReadings, AFlagWinsOverItsVariable) {
     EXPECT_STREQ(test_t::gtest::filter, "from.flag");
     EXPECT_EQ(test_t::repeat, 3);
     // An invalid variable is a fault of the strict reading.
-    reset_all_settings();
+    reset_settings();
     setenv("GTEST_COLOR", "blue", 1);
     std::vector<std::string> none;
     const ReadResult r = read(none, test_t::Reading::strict);
