@@ -17,13 +17,7 @@ cxx=$3
 here=$source_dir/tests/headers
 include=$source_dir/include
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/test_t_headers.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAILED: $*" >&2
-    failures=$((failures + 1))
-}
+. "$source_dir/tests/script_helpers.sh" test_t_headers
 
 common=(-Werror -Wall -Wextra -Wpedantic -Wcast-qual -I"$include")
 c_flags=("${common[@]}" -Wmissing-prototypes -Wstrict-prototypes)
@@ -35,7 +29,7 @@ compile() {
     shift
     local log=$work/log
     if ! "$@" -c -o "$work/out.o" >"$log" 2>&1 || [ -s "$log" ]; then
-        fail "$label: $*"
+        note_failure "$label: $*"
         head -n 40 "$log" >&2
     fi
 }
@@ -76,13 +70,13 @@ refuse() {
     shift 2
     local log=$work/log
     if "$@" -c -o "$work/out.o" >"$log" 2>&1; then
-        fail "$label compiled"
+        note_failure "$label compiled"
         return
     fi
     local errors
     errors=$(grep -c "error:" "$log" || true)
     if [ "$errors" -ne 1 ] || ! grep -q "error:.*$expected" "$log"; then
-        fail "$label: expected one error saying '$expected'"
+        note_failure "$label: expected one error saying '$expected'"
         head -n 40 "$log" >&2
     fi
 }
@@ -99,8 +93,4 @@ done
 refuse "width_clash.c as C" "width" "$cc" -std=c11 -I"$include" -x c "$here/width_clash.c"
 refuse "width_clash.c as C++" "width" "$cxx" -std=c++17 -I"$include" -x c++ "$here/width_clash.c"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failed" >&2
-    exit 1
-fi
-echo "all passed"
+end_checks

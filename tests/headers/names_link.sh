@@ -17,13 +17,7 @@ cxx=$4
 nm=$5
 here=$source_dir/tests/headers
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/test_t_names.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAILED: $*" >&2
-    failures=$((failures + 1))
-}
+. "$source_dir/tests/script_helpers.sh" test_t_names
 
 # Every global the archive defines: prefixed, C++, the value library's, or
 # pthread_create, which the framework interposes so that the threads a
@@ -32,7 +26,7 @@ unprefixed=$("$nm" -g --defined-only "$archive" | awk '
     /:$/ { value = ($1 ~ /^(tools_t|permutation_t|set_theoric_t)\./); next }
     NF == 3 && $3 !~ /^(test_t_|TEST_T_|_Z|DW\.ref\.|pthread_create$)/ { print (value ? "value " : "framework ") $3 }')
 framework_names=$(sed -n 's/^framework //p' <<<"$unprefixed")
-[ -z "$framework_names" ] || fail "the library defines short names: $framework_names"
+[ -z "$framework_names" ] || note_failure "the library defines short names: $framework_names"
 
 # The shared library as the project builds it: the same objects, the same
 # version script.
@@ -44,7 +38,7 @@ exported=$("$nm" -D --defined-only "$shared/libtest_t.so" | awk 'NF == 3 { print
     grep -vE '^(test_t_|TEST_T_|_init$|_fini$|pthread_create$)' || true)
 value_names=$(sed -n 's/^value //p' <<<"$unprefixed" | sort -u)
 extra=$(comm -23 <(sort -u <<<"$exported") <(echo "$value_names"))
-[ -z "$extra" ] || fail "the shared library exports short names: $extra"
+[ -z "$extra" ] || note_failure "the shared library exports short names: $extra"
 
 flags=(-I"$source_dir/include" -Wall -Wextra -Werror -pthread)
 # build <label> <compiler> <language> <source> <program> <link mode>
@@ -58,7 +52,7 @@ build() {
     fi
     if ! "$compiler" -std="$std" -x "$language" "${flags[@]}" "$source" -x none "${link[@]}" \
             -o "$program" >"$work/log" 2>&1; then
-        fail "$label does not build"
+        note_failure "$label does not build"
         head -n 30 "$work/log" >&2
         return 1
     fi
@@ -70,10 +64,10 @@ check() {
     local status=0
     "$@" >"$work/out" 2>&1 || status=$?
     if [ "$status" -ne 0 ]; then
-        fail "$label: exit status $status"
+        note_failure "$label: exit status $status"
         tail -n 30 "$work/out" >&2
     elif grep -q $'\033' "$work/out"; then
-        fail "$label: the framework did not read the program's unicolour"
+        note_failure "$label: the framework did not read the program's unicolour"
     fi
 }
 
@@ -95,8 +89,4 @@ for compiler_pair in "$cc c c11" "$cxx c++ c++17"; do
     done
 done
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failed" >&2
-    exit 1
-fi
-echo "all passed"
+end_checks

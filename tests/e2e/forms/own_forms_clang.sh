@@ -9,8 +9,7 @@ python=$2
 cc=$3
 cxx=$4
 library=$5
-work=$(mktemp -d "${TMPDIR:-/tmp}/test_t_own_forms.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+. "$source_dir/tests/script_helpers.sh" test_t_own_forms
 forms=$source_dir/tests/fixtures/forms
 flags=(-Wall -Wextra -Werror -isystem "$source_dir/include" -I"$forms" -fmacro-prefix-map="$source_dir/=")
 "$cc" -std=c11 "${flags[@]}" "$forms/own_forms.c" "$library" -lstdc++ -lpthread -lm -o "$work/own_forms_c"
