@@ -13,6 +13,7 @@
 #include "check/forms.h"
 #include "check/stop.h"
 #include "check/subcases.h"
+#include "report/console.h"
 #include "report/events.h"
 #include "run/parallel/state.h"
 #include "survive/survive.h"
@@ -103,16 +104,45 @@ void reset_for_run(Entry &entry) {
     clear_context();
 }
 
-void run_entry_sequentially(Entry &entry) {
+void begin_test(Entry *entry, const char *label, int64_t slot, struct timespec *start) {
+    *start = now();
+    emit_test_started(TestStarted{entry, label, slot, *start});
+    if (slot < 0) {
+        test_t_count_pass_local = 0;
+        test_t_count_fail_local = 0;
+    }
+}
+
+void end_test(Entry *entry, const char *label, int64_t slot, const struct timespec &start) {
+    const struct timespec end = now();
+    uint64_t passed = test_t_count_pass_local;
+    uint64_t failed = test_t_count_fail_local;
+    if (slot >= 0) {
+        // A worker's checks count into the entry; the public tables take
+        // them at the test's end.
+        passed = failed = 0;
+        if (entry != nullptr) {
+            passed = test_t_count_pass_test[entry->number] = entry->checks_passed;
+            failed = test_t_count_fail_test[entry->number] = entry->checks_failed;
+        }
+    }
+    book_verdict(entry, label, slot, passed, failed, start, end);
+}
+
+void run_entry(Entry &entry, int64_t slot) {
     Entry *const outer = running_entry;
     running_entry = &entry;
     begin_entry_run(entry);
     reset_for_run(entry);
+    // A repeated test counts its checks anew each round.
+    entry.checks_passed = 0;
+    entry.checks_failed = 0;
+    const char *label = entry.node->label;
     struct timespec start;
-    test_t_begin_execute_func(entry.node->label, &start);
+    begin_test(&entry, label, slot, &start);
     run_body(entry.node->func);
     clear_context();
-    test_t_end_execute_func(entry.node->label, start);
+    end_test(&entry, label, slot, start);
     end_entry_run(entry);
     running_entry = outer;
 }

@@ -14,9 +14,16 @@ namespace test_t {
 // Calls a test body; an exception that escapes it is reported and
 // counted as one failed check of the running test (false).
 bool run_body(void (*body)(void));
-// Runs one test with its RUN and closing lines on the calling thread, as
-// every sequential runner does.
-void run_entry_sequentially(Entry &entry);
+// Runs one test on the calling thread, the one way every runner runs a
+// test: its start, its body, its end and its verdict. `slot` is -1 in a
+// sequential run, else the worker's slot in the parallel run.
+void run_entry(Entry &entry, int64_t slot);
+// A test's start (its start event; in a sequential run, its counters
+// zeroed) and its end (its counts taken, its verdict booked): the steps
+// of run_entry that the public per-test functions also take. `entry` is
+// null for a label the run table does not know.
+void begin_test(Entry *entry, const char *label, int64_t slot, struct timespec *start);
+void end_test(Entry *entry, const char *label, int64_t slot, const struct timespec &start);
 // Books a test's verdict: the global counters and failed lists, the
 // entry's record, then the test's end event. `slot` is -1 in a
 // sequential run.

@@ -88,7 +88,7 @@ void test_t_execute_one_test(test_t_func_node *first, uint64_t position) {
     const size_t base = test_t::position_of(first);
     const size_t size = test_t::table_size();
     if (base < size && position < size - base)
-        test_t::run_entry_sequentially(test_t::entry_at(base + position));
+        test_t::run_entry(test_t::entry_at(base + position), -1);
 }
 
 void test_t_execute_some_tests_ordered(test_t_func_node *first, uint64_t n, const uint64_t *positions) {
@@ -97,7 +97,7 @@ void test_t_execute_some_tests_ordered(test_t_func_node *first, uint64_t n, cons
     uint64_t index = 0;
     for (size_t k = 0; base + k < test_t::table_size(); ++k) {
         if (index < n && k == positions[index]) {
-            test_t::run_entry_sequentially(test_t::entry_at(base + k));
+            test_t::run_entry(test_t::entry_at(base + k), -1);
             ++index;
         }
     }
@@ -107,7 +107,7 @@ void test_t_execute_all_tests_exept(test_t_func_node *first, uint64_t n, const u
     test_t::build_run_table();
     const size_t base = test_t::position_of(first);
     for (size_t k = 0; base + k < test_t::table_size(); ++k)
-        if (!test_t_is_in_array(positions, n, k)) test_t::run_entry_sequentially(test_t::entry_at(base + k));
+        if (!test_t_is_in_array(positions, n, k)) test_t::run_entry(test_t::entry_at(base + k), -1);
 }
 
 bool test_t_is_in_array(const uint64_t *positions, uint64_t count, uint64_t value) {

@@ -17,17 +17,11 @@ void test_t_head_run(uint64_t count, struct timespec *start) {
 }
 
 void test_t_begin_execute_func(const char *label, struct timespec *start) {
-    *start = test_t::now();
-    test_t::emit_test_started(
-        test_t::TestStarted{test_t::running_entry_for(label), label, -1, *start});
-    test_t_count_pass_local = 0;
-    test_t_count_fail_local = 0;
+    test_t::begin_test(test_t::running_entry_for(label), label, -1, start);
 }
 
 void test_t_end_execute_func(const char *label, struct timespec start) {
-    const struct timespec end = test_t::now();
-    test_t::book_verdict(test_t::running_entry_for(label), label, -1, test_t_count_pass_local,
-                         test_t_count_fail_local, start, end);
+    test_t::end_test(test_t::running_entry_for(label), label, -1, start);
 }
 
 void test_t_stat_end_run(uint64_t count, struct timespec start) {
@@ -39,13 +33,13 @@ void test_t_execute_all(test_t_func_node *first) {
     test_t::build_run_table();
     if (first == test_t_f_beging) {
         for (size_t position : test_t::run_order())
-            test_t::run_entry_sequentially(test_t::entry_at(position));
+            test_t::run_entry(test_t::entry_at(position), -1);
         return;
     }
     const size_t from = test_t::position_of(first);
     for (size_t position = from; position < test_t::table_size(); ++position) {
         test_t::Entry &entry = test_t::entry_at(position);
-        if (entry.selected) test_t::run_entry_sequentially(entry);
+        if (entry.selected) test_t::run_entry(entry, -1);
     }
 }
 
@@ -68,7 +62,7 @@ void run_rounds() {
                 return;
             }
             ++rounds.ran;
-            run_entry_sequentially(entry_at(position));
+            run_entry(entry_at(position), -1);
         }
     }
 }

@@ -25,21 +25,11 @@ void test_t_head_parallel_run(struct timespec *start, int64_t slot) {
 }
 
 void test_t_begin_execute_func_parallel(const char *label, struct timespec *start, int64_t slot) {
-    *start = test_t::now();
-    test_t::emit_test_started(
-        test_t::TestStarted{test_t::running_entry_for(label), label, slot, *start});
+    test_t::begin_test(test_t::running_entry_for(label), label, slot, start);
 }
 
 void test_t_end_execute_func_parallel(const char *label, struct timespec start, int64_t slot) {
-    const struct timespec end = test_t::now();
-    test_t::Entry *entry = test_t::running_entry_for(label);
-    if (entry != nullptr) {
-        test_t_count_pass_test[entry->number] = entry->checks_passed;
-        test_t_count_fail_test[entry->number] = entry->checks_failed;
-    }
-    const uint64_t passed = entry != nullptr ? test_t_count_pass_test[entry->number] : 0;
-    const uint64_t failed = entry != nullptr ? test_t_count_fail_test[entry->number] : 0;
-    test_t::book_verdict(entry, label, slot, passed, failed, start, end);
+    test_t::end_test(test_t::running_entry_for(label), label, slot, start);
 }
 
 void test_t_stat_end_parallel_run(uint64_t tests, struct timespec start, int64_t slot) {

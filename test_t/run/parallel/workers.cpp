@@ -167,19 +167,7 @@ void test_t_final_parallel_test_(void) {
 void test_t_execute_test_parallel(int64_t slot) {
     while (test_t::Entry *entry = test_t::take_next()) {
         const test_t::survive::GateScope gate(test_t::survive::isolate);
-        test_t::running_entry = entry;
-        test_t::begin_entry_run(*entry);
-        test_t::reset_for_run(*entry);
-        // A repeated test counts its checks anew each round.
-        entry->checks_passed = 0;
-        entry->checks_failed = 0;
-        struct timespec start;
-        test_t_begin_execute_func_parallel(entry->node->label, &start, slot);
-        test_t::run_body(entry->node->func);
-        test_t::clear_context();
-        test_t_end_execute_func_parallel(entry->node->label, start, slot);
-        test_t::end_entry_run(*entry);
-        test_t::running_entry = nullptr;
+        test_t::run_entry(*entry, slot);
         test_t::test_done();
     }
 }
