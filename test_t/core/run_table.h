@@ -72,6 +72,13 @@ struct alignas(64) Entry {
     bool skip_test = false;   // SKIP_TEST was called: the verdict is skipped
     std::string skip_reason;  // SKIP_TEST's reason
     std::vector<std::string> failures;  // kept only while a reporter asks for them
+    // What a reporter that writes a test's diagnostics under its verdict
+    // (TAP) shows of it, in order, as whole lines: how its body ended when
+    // it did not return, its failure messages, skip notes and exceptions,
+    // the text it printed through the framework and, under --isolate, on
+    // its own. Emptied once its verdict is written; the crash path reads
+    // what is there so far.
+    std::string notes;
     // How its body ended, and the detail a report shows with it: the
     // signal ("SIGSEGV (Segmentation fault)"), "exit status 3", "timeout
     // after 2 s", "the body ended its thread (pthread_exit)"; empty when

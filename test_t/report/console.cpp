@@ -6,12 +6,9 @@
 #include "core/run_control.h"
 #include "core/run_table.h"
 #include "report/decimal.h"
-#include "report/slot_log.h"
-#include "report/std_streams.h"
+#include "report/sink.h"
 #include "run/runner.h"
 #include "run/parallel/state.h"
-#include "run/parallel/tables.h"
-#include "survive/survive.h"
 
 namespace test_t {
 
@@ -48,70 +45,7 @@ size_t lead_length(const char *s, size_t n) {
     return i;
 }
 
-// Under --quiet a test's lines are held until its verdict: kept when it
-// failed or skipped, dropped when it passed.
-// Each slot's hold lives as long as the program: the end of a run that
-// cannot go on writes the held lines of its test, also after an exit in a
-// body, when the thread's own variables are gone.
-thread_local bool holding = false;
-thread_local std::string own_hold;  // a thread that runs no test of a slot
-thread_local std::string *hold = &own_hold;
-std::string *slot_holds = nullptr;  // by slot + 1 (0: a sequential run)
-size_t slot_hold_count = 0;
-
-// Bytes to the report stream, past the quiet hold.
-void put_now(const char *bytes, size_t size) {
-    FILE *stream = report_stream();
-    // A slot's log stream is unbuffered: its bytes go straight to the log.
-    if (test_t_ordered && parallel_run_active.load(std::memory_order_acquire)) {
-        const int64_t slot = calling_slot();
-        if (slot >= 0 && slot <= test_t_parallel_nb && test_t_f_ou_th[slot] == stream && slot_logs != nullptr) {
-            append_to_slot_log(slot_logs[slot], bytes, size);
-            return;
-        }
-    }
-    fwrite(bytes, 1, size, stream);
-}
-
-void put(const char *bytes, size_t size) {
-    if (holding) {
-        hold->append(bytes, size);
-        return;
-    }
-    put_now(bytes, size);
-}
-
-void put(const std::string &bytes) { put(bytes.data(), bytes.size()); }
-
-// What was printed before a test starts is written out then, on a
-// terminal or a pipe: a live log shows which test runs, and the output of
-// processes a body starts comes after its RUN line. Standard output that is
-// a regular file is written when its 64 KiB buffer fills (nobody reads it
-// line by line while it grows; writes of whole buffers cost the kernel a
-// third of a write per test). A worker's own stream (unordered runs) is
-// written out before a test that follows a slow one, before every test of
-// a repeated run (whose rounds follow one another), and at least every
-// `worker_batch` tests: its lines interleave with other workers' in whole
-// lines, and tests of microseconds do not each cost a write that the
-// workers contend for in the kernel. To a regular file, as in a sequential
-// run, a worker's stream is written when its buffer fills. The crash
-// handler and exit write what these buffers hold.
-constexpr unsigned worker_batch = 16;
-thread_local unsigned tests_since_publish = 0;
-thread_local bool last_test_slow = true;
-
-void publish() {
-    if (worker_output() == nullptr) {
-        FILE *stream = report_stream();
-        if (stream != stdout || !stdout_to_file()) fflush(stream);
-        return;
-    }
-    if (repeat != 1 ||
-        (!stdout_to_file() && (last_test_slow || ++tests_since_publish >= worker_batch))) {
-        publish_worker_output();
-        tests_since_publish = 0;
-    }
-}
+using sink::put;
 
 // The lines written once or more per test are put together by hand, which
 // costs a fraction of a formatted print.
@@ -153,26 +87,6 @@ void print_failed_list(const test_t_failed_node *first) {
 }
 
 }  // namespace
-
-const std::string *held_lines(int64_t slot) {
-    const size_t i = slot < 0 ? 0 : static_cast<size_t>(slot) + 1;
-    return i < slot_hold_count && !slot_holds[i].empty() ? &slot_holds[i] : nullptr;
-}
-
-FILE *report_stream() {
-    if (!parallel_run_active.load(std::memory_order_acquire)) return stdout;
-    // An isolated test's child hands its lines to the parent.
-    if (survive::in_child) return stdout;
-    if (!test_t_ordered) {
-        FILE *own = worker_output();
-        return own != nullptr ? own : stdout;
-    }
-    const int64_t slot = calling_slot();
-    // A thread that owns no slot has no log: its lines go to standard output.
-    if (slot < 0 || slot > test_t_parallel_nb || test_t_f_ou_th == nullptr || test_t_f_ou_th[slot] == nullptr)
-        return stdout;
-    return test_t_f_ou_th[slot];
-}
 
 void capture_lines(std::string *sink) { capture_sink = sink; }
 
@@ -259,12 +173,7 @@ Duration duration_since(const struct timespec &start, const struct timespec &end
 
 void Console::run_started(const RunStarted &e) {
     // Before any worker starts.
-    const size_t slots = static_cast<size_t>(e.threads > 0 ? e.threads : 0) + 2;
-    if (quiet && slot_hold_count < slots) {
-        delete[] slot_holds;
-        slot_holds = new std::string[slots];
-        slot_hold_count = slots;
-    }
+    sink::prepare(e.threads);
     if (e.threads == 0)
         write_linef(Colour::pass, Paint::lead, "========== Running %lu tests.\n",
                     static_cast<unsigned long>(e.tests));
@@ -293,14 +202,9 @@ void Console::thread_started(const ThreadStarted &e) {
 void Console::test_started(const TestStarted &e) {
     std::string &line = start_line("====== RUN ") << e.label;
     if (e.slot >= 0) line << " on thread[" << e.slot << "]";
-    if (quiet) {
-        const size_t i = e.slot < 0 ? 0 : static_cast<size_t>(e.slot) + 1;
-        hold = i < slot_hold_count ? &slot_holds[i] : &own_hold;
-        hold->clear();
-        holding = true;
-    }
+    sink::test_starting(e.slot);
     write(line << "\n", Colour::pass);
-    if (!holding) publish();
+    sink::test_started();
 }
 
 // Most checks of a test pass in one body: its pass line is kept, made
@@ -363,7 +267,7 @@ void Console::exception(const ExceptionEscaped &e) {
 
 // What a child printed on its own goes where a body's own output goes in
 // a run without --isolate: straight on, held by no --quiet.
-void Console::printed(const char *text, size_t size) { put_now(text, size); }
+void Console::printed(const char *text, size_t size) { sink::put_now(text, size); }
 
 void Console::test_aborted(const TestAborted &e) {
     write_linef(Colour::fail, Paint::lead, "===== %s %s %s\n", ending_word(e.ending), e.label,
@@ -372,7 +276,6 @@ void Console::test_aborted(const TestAborted &e) {
 
 void Console::test_ended(const TestEnded &e) {
     const Duration d = duration_since(e.start, e.end);
-    last_test_slow = diff_timespec_nanoseconds(e.end, e.start) >= 1000 * 1000;
     const bool failed = e.failed != 0;
     const Colour verdict = failed ? Colour::fail : Colour::pass;
     if (failed) {
@@ -386,15 +289,10 @@ void Console::test_ended(const TestEnded &e) {
                                                    << " (" << d.text << ")";
     if (e.slot >= 0) line << ", on thread[" << e.slot << "]";
     write(line << "\n\n", verdict);
-    if (holding) {
-        holding = false;
-        // SKIP marks a test that goes on; SKIP_TEST ends it as skipped.
-        if (failed || (e.entry != nullptr && (e.entry->skipped || e.entry->skip_test))) {
-            put(*hold);
-            publish();
-        }
-        hold->clear();
-    }
+    // SKIP marks a test that goes on; SKIP_TEST ends it as skipped: -q
+    // shows both, and a failure.
+    sink::test_ended(failed || (e.entry != nullptr && (e.entry->skipped || e.entry->skip_test)),
+                     diff_timespec_nanoseconds(e.end, e.start));
 }
 
 void Console::failed_listed(const test_t_failed_node *first) { print_failed_list(first); }

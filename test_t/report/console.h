@@ -1,7 +1,6 @@
 // The console reporter: every line of the documented report, written by
-// one writer that applies the stream rule (standard output, or the calling
-// thread's log in an ordered parallel run), the colour rule and the time
-// unit. A line's coloured form is derived from its plain text and its
+// one writer that applies the colour rule and the time unit, and hands the
+// line to the sink (report/sink.h), which decides where it goes. A line's coloured form is derived from its plain text and its
 // colour: the colour wraps the leading rule ("=====", "----------") and
 // the upper-case word after it, or the whole line, or only starts it.
 #ifndef TEST_T_REPORT_CONSOLE_H
@@ -14,19 +13,14 @@
 #include <string>
 
 #include "report/events.h"
+#include "report/sink.h"
 
 namespace test_t {
 
 enum class Colour : unsigned char { none, pass, fail, reset };
 enum class Paint : unsigned char { lead, whole, start };
 
-// The lines that --quiet holds for the test running on `slot` (-1 in a
-// sequential run), or null: the end of a run that cannot go on writes
-// them before its own line. Read from the crash path: allocates nothing.
-const std::string *held_lines(int64_t slot);
-// The stream that a report line of the calling thread goes to.
-FILE *report_stream();
-// Writes one line, given as plain text, in one write on the report stream.
+// Writes one line, given as plain text, in one write through the sink.
 void write_line(const char *plain, size_t size, Colour colour, Paint paint);
 void write_linef(Colour colour, Paint paint, const char *format, ...)
     __attribute__((format(printf, 3, 4)));

@@ -1,8 +1,9 @@
-// The progress bar of an ordered parallel run, redrawn on standard output
-// whenever the test at the cursor changes.
+// The progress bar of an ordered parallel run, redrawn on the report's
+// standard output whenever the test at the cursor changes.
 #include <cxxabi.h>
 #include <pthread.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -10,6 +11,7 @@
 
 #include "core/run_table.h"
 #include "report/progress.h"
+#include "report/sink.h"
 #include "run/parallel/state.h"
 #include "test_t_api.h"
 
@@ -49,13 +51,16 @@ Selection selection() {
     return s;
 }
 
-// Writes `count` copies of `c` on standard output, from a fixed buffer.
+// The bar's thread runs no test: its bytes go to standard output.
+void put(const char *text) { test_t::sink::put_outside(text, strlen(text)); }
+
+// Writes `count` copies of `c`, from a fixed buffer.
 void put_run(char c, uint64_t count) {
     char run[256];
     memset(run, c, sizeof run);
     while (count > 0) {
         const size_t piece = count < sizeof run ? static_cast<size_t>(count) : sizeof run;
-        fwrite(run, 1, piece, stdout);
+        test_t::sink::put_outside(run, piece);
         count -= piece;
     }
 }
@@ -67,13 +72,15 @@ void draw(const Selection &s, int64_t rank, int64_t b) {
     const uint64_t q = static_cast<uint64_t>(static_cast<unsigned __int128>(shown) * cells / s.selected);
     // Cells 0 to q are filled.
     const uint64_t filled = q < cells ? q + 1 : cells;
-    fputs("\r[", stdout);
+    put("\r[");
     put_run('#', filled);
     put_run(' ', cells - filled);
-    fprintf(stdout, "|%ld%%, test N\xC2\xB0 %ld/%ld]",
-            static_cast<long>(shown * 100 / s.selected), static_cast<long>(b),
-            static_cast<long>(s.highest));
-    fflush(stdout);
+    char tail[96];
+    snprintf(tail, sizeof tail, "|%ld%%, test N\xC2\xB0 %ld/%ld]",
+             static_cast<long>(shown * 100 / s.selected), static_cast<long>(b),
+             static_cast<long>(s.highest));
+    put(tail);
+    test_t::sink::flush_outside();
 }
 
 }  // namespace
@@ -103,8 +110,8 @@ void test_t_progress_test_(int) {
         // Look again shortly: the workers need the processors more than the bar.
         pause_bar(2 * 1000 * 1000);
     }
-    fputs("\n", stdout);
-    fflush(stdout);
+    put("\n");
+    test_t::sink::flush_outside();
 }
 
 namespace test_t {

@@ -1,10 +1,11 @@
-// --tap: a listener in the console's place. Each test's line and its
-// diagnostics (failure messages, free text, what the body wrote to
-// standard output, as "# " comments) are put together on the thread that
-// runs it and written whole; under -p the tests come out in run order,
-// each once all before it have ended.
+// --tap: a listener in the console's place. Each test's diagnostics
+// (failure messages, free text, what the body wrote to standard output)
+// are noted in its record as they come; at its end its line and its notes,
+// as "# " comments, are put together on the thread that runs it and
+// written whole; under -p the tests come out in run order, each once all
+// before it have ended.
 //
-// The report writes to a descriptor of its own: descriptor 1, which bodies
+// The report writes, through the sink, to a descriptor of its own: descriptor 1, which bodies
 // write to, is a pipe whose text arrives here as comments, so that nothing
 // but TAP reaches standard output. A run that cannot go on (a crash, an
 // exit in a body, a timeout without --isolate, SIGTERM) ends its stream
@@ -12,28 +13,23 @@
 // write(2) from buffers the reporter owns.
 #include "report/tap.h"
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
-#include "core/descriptors.h"
 #include "core/run_control.h"
 #include "core/run_table.h"
 #include "report/decimal.h"
 #include "report/events.h"
 #include "report/raw_writer.h"
-#include "report/slot_log.h"
+#include "report/sink.h"
 #include "report/std_streams.h"
 #include "run/parallel/merge.h"
 #include "run/parallel/state.h"
@@ -43,20 +39,8 @@ namespace test_t {
 namespace tap_report {
 namespace {
 
-int out_fd = STDOUT_FILENO;
-int save_fd = -1;  // -s FILE under -p: the stream is saved there too
-std::atomic<bool> save_failed{false};
-
-// To the report's descriptor and the save file; a failure is noted (said
-// later, outside a signal handler).
-std::atomic<int> out_error{0};
-void write_out(const char *data, size_t size) {
-    if (!write_fully(out_fd, data, size)) {
-        int none = 0;
-        out_error.compare_exchange_strong(none, errno != 0 ? errno : EIO);
-    }
-    if (save_fd >= 0 && !write_fully(save_fd, data, size)) save_failed.store(true);
-}
+// To the report's own stream (and the save file): the sink's.
+void write_out(const char *data, size_t size) { sink::write_stream(data, size); }
 
 // Each line of `text` as a TAP comment, handed to emit(data, size) in
 // pieces; a last line without its line break gets one.
@@ -107,38 +91,26 @@ std::string one_line(const std::string &text) {
     return line;
 }
 
-// What each slot runs and the text of its test so far, kept for the whole
-// program: the crash path reads them from any thread (a timeout, SIGTERM),
-// and after an exit in a body, when the thread's own variables are gone.
-struct Running {
-    std::atomic<Entry *> entry{nullptr};
-    std::string text;
-};
-Running *running = nullptr;
-size_t running_size = 0;
+// The calling thread's test's notes: its record's. A test the run table
+// does not know, and a thread that runs no test, note into a text of the
+// thread's own, which only such a test's line shows.
+thread_local std::string unlisted_notes;
 
-// The calling thread's test's text (its slot's, or its own when it runs
-// no test of a slot), and how it ended when that was abnormal ("CRASH
-// SIGSEGV (Segmentation fault)").
-thread_local std::string *own_text = nullptr;
-thread_local std::string text_of_thread;
-thread_local char abnormal_note[192];
-
-std::string &comments() { return own_text != nullptr ? *own_text : text_of_thread; }
-
-// How the calling thread's test ended, said first under its line.
-void note_abnormal(const char *word, const char *detail) {
-    size_t at = 0;
-    for (const char *part : {word, " ", detail}) {
-        const size_t n = strlen(part);
-        const size_t piece = n < sizeof abnormal_note - 1 - at ? n : sizeof abnormal_note - 1 - at;
-        memcpy(abnormal_note + at, part, piece);
-        at += piece;
-    }
-    abnormal_note[at] = '\0';
+std::string &notes() {
+    Entry *entry = running_entry;
+    return entry != nullptr ? entry->notes : unlisted_notes;
 }
 
-size_t running_index(int64_t slot) { return slot < 0 ? 0 : static_cast<size_t>(slot) + 1; }
+std::string &notes_of(Entry *entry) { return entry != nullptr ? entry->notes : unlisted_notes; }
+
+// A note is whole lines: a last line gets its line break.
+void note(const char *text, size_t size) {
+    if (size == 0) return;
+    std::string &to = notes();
+    to.append(text, size);
+    if (text[size - 1] != '\n') to += '\n';
+}
+void note(const std::string &text) { note(text.data(), text.size()); }
 
 struct Tap final : Listener {
     pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
@@ -158,29 +130,10 @@ struct Tap final : Listener {
         char number[max_decimal_size + 1];
         number[0] = ' ';
         const size_t number_size = 1 + decimal_text(++written, number + 1);
-        struct iovec pieces[3] = {{const_cast<char *>(block.data()), word},
-                                  {number, number_size},
-                                  {const_cast<char *>(block.data()) + word, block.size() - word}};
-        // One write when it takes the whole block (the usual case).
-        const size_t total = block.size() + number_size;
-        const ssize_t n = writev(out_fd, pieces, 3);
-        if (n < 0 || static_cast<size_t>(n) != total) {
-            size_t done = n > 0 ? static_cast<size_t>(n) : 0;
-            for (const struct iovec &piece : pieces) {
-                const size_t skip = done < piece.iov_len ? done : piece.iov_len;
-                done -= skip;
-                if (!write_fully(out_fd, static_cast<const char *>(piece.iov_base) + skip,
-                               piece.iov_len - skip)) {
-                    int none = 0;
-                    out_error.compare_exchange_strong(none, errno != 0 ? errno : EIO);
-                    break;
-                }
-            }
-        }
-        if (save_fd >= 0)
-            for (const struct iovec &piece : pieces)
-                if (!write_fully(save_fd, static_cast<const char *>(piece.iov_base), piece.iov_len))
-                    save_failed.store(true);
+        const struct iovec pieces[3] = {{const_cast<char *>(block.data()), word},
+                                        {number, number_size},
+                                        {const_cast<char *>(block.data()) + word, block.size() - word}};
+        sink::write_stream_pieces(pieces, 3);
     }
 
     void run_started(const RunStarted &) override {
@@ -208,38 +161,34 @@ struct Tap final : Listener {
         pthread_mutex_unlock(&mutex);
     }
     void test_started(const TestStarted &e) override {
-        abnormal_note[0] = '\0';
-        const size_t i = running_index(e.slot);
-        own_text = running != nullptr && i < running_size ? &running[i].text : nullptr;
-        comments().clear();
-        if (own_text != nullptr) running[i].entry.store(e.entry, std::memory_order_release);
+        unlisted_notes.clear();
+        notes_of(e.entry).clear();
     }
     void check_failed(const CheckFailed &e) override {
-        comment(comments(), e.message);
-        comment(comments(), std::string("---------- 1 test failed from ") + e.func);
+        note(e.message);
+        note(std::string("---------- 1 test failed from ") + e.func);
     }
     // The going-on SKIP is a note: the test runs on and its checks give
     // its verdict, as the summary counts it.
     void skipped(const Skipped &e) override {
-        comment(comments(), one_line(e.banner));
-        comment(comments(), std::string(e.file) + ":" + std::to_string(e.line) + ":" + e.func + "(): Skipped");
+        note(one_line(e.banner));
+        note(std::string(e.file) + ":" + std::to_string(e.line) + ":" + e.func + "(): Skipped");
     }
-    void text(const char *text, size_t size) override { comment(comments(), text, size); }
+    void text(const char *text, size_t size) override { note(text, size); }
     // An isolated test's own standard output, relayed by the parent.
-    void printed(const char *text, size_t size) override { comment(comments(), text, size); }
+    void printed(const char *text, size_t size) override { note(text, size); }
     // A body that did not return, in a run that goes on (an isolated child
-    // that crashed, a body that ended its thread).
+    // that crashed, a body that ended its thread): said first under the
+    // test's line.
     void test_aborted(const TestAborted &e) override {
-        note_abnormal(ending_word(e.ending), e.detail);
+        notes_of(e.entry).insert(0, std::string(ending_word(e.ending)) + " " + e.detail + "\n");
     }
     void exception(const ExceptionEscaped &e) override {
-        comment(comments(), "EXCEPTION " + std::string(e.label) + " " + e.what);
+        note("EXCEPTION " + std::string(e.label) + " " + e.what);
     }
     void test_ended(const TestEnded &e) override {
-        const size_t i = running_index(e.slot);
-        if (running != nullptr && i < running_size)
-            running[i].entry.store(nullptr, std::memory_order_release);
-        std::string block = e.failed != 0 ? "not ok" : "ok";
+        const bool failed = e.entry != nullptr ? is_failure(e.entry->verdict) : e.failed != 0;
+        std::string block = failed ? "not ok" : "ok";
         block += " - ";
         description(e.label, [&](const char *data, size_t n) { append(block, data, n); });
         // SKIP_TEST: the verdict that the summary counts as skipped.
@@ -249,12 +198,11 @@ struct Tap final : Listener {
             if (!reason.empty()) block += " " + reason;
         }
         block += "\n";
-        if (abnormal_note[0] != '\0') {
-            comment(block, abnormal_note, strlen(abnormal_note));
-            abnormal_note[0] = '\0';
-        }
-        block += comments();
-        comments().clear();
+        std::string &kept = notes_of(e.entry);
+        comment(block, kept);
+        // The record keeps no notes past the test's line: memory stays
+        // bounded by the tests under way.
+        std::string().swap(kept);
         take_body_output([](const char *data, size_t size, void *to) {
             comment(*static_cast<std::string *>(to), data, size);
         }, &block);
@@ -302,18 +250,8 @@ struct Tap final : Listener {
     // what could not be written is said.
     void finish() {
         restore_body_output();
-        out_fd = STDOUT_FILENO;
-        if (save_fd >= 0) {
-            if (close(save_fd) != 0) save_failed.store(true);
-            save_fd = -1;
-        }
-        if (save_failed.exchange(false)) {
-            fprintf(stderr, "test_t: cannot write save file '%s' in full\n", save_name.c_str());
-            report_undelivered = true;
-        }
-        if (const int error = out_error.exchange(0)) note_stdout_error(error);
+        if (!sink::release_stream()) report_undelivered = true;
     }
-    std::string save_name;
 };
 
 Tap *listener = nullptr;
@@ -347,34 +285,23 @@ void take_for_good(pthread_mutex_t &mutex) {
 void start() {
     if (listener == nullptr) listener = new Tap;
     replace_console(listener);
-    const size_t slots = static_cast<size_t>(test_t_is_parallel_nb && test_t_parallel_nb > 0 ? test_t_parallel_nb : 0) + 2;
-    if (running == nullptr || running_size < slots) {
-        delete[] running;
-        running = new (std::nothrow) Running[slots];
-        running_size = running != nullptr ? slots : 0;
-    }
     // -s takes effect under -p: the save file gets the stream, and the
     // runner, which would save the console's report there, leaves it.
-    if (test_t_is_parallel_nb && test_t_savelog != nullptr && save_fd < 0) {
-        listener->save_name = test_t_savelog;
-        save_fd = open_private(test_t_savelog, O_WRONLY | O_CREAT | O_TRUNC);
-        if (save_fd < 0) {
-            fprintf(stderr, "test_t: cannot open save file '%s': %s\n", test_t_savelog, strerror(errno));
-            report_undelivered = true;
-        }
+    if (test_t_is_parallel_nb && test_t_savelog != nullptr) {
+        if (!sink::save_stream_to(test_t_savelog)) report_undelivered = true;
         test_t_savelog = nullptr;
     }
-    out_fd = divert_body_output([](const char *data, size_t size, void *) {
+    sink::own_stream(divert_body_output([](const char *data, size_t size, void *) {
         std::string lines;
         comment(lines, data, size);
         pthread_mutex_lock(&listener->mutex);
         listener->put(lines);
         pthread_mutex_unlock(&listener->mutex);
-    }, nullptr);
+    }, nullptr));
 }
 
-void end_abnormally(Entry *const *tests, size_t count, const char *word, const char *detail,
-                    const char *reason) {
+void end_abnormally(Entry *const *tests, size_t count, Entry *const *others, size_t other_count,
+                    const char *word, const char *detail, const char *reason) {
     if (listener == nullptr) return;
     Tap &tap = *listener;
     take_for_good(tap.mutex);
@@ -392,11 +319,7 @@ void end_abnormally(Entry *const *tests, size_t count, const char *word, const c
         end_writer.put(" ");
         end_writer.put(detail);
         end_writer.put("\n");
-        for (size_t i = 0; running != nullptr && i < running_size; ++i) {
-            if (running[i].entry.load(std::memory_order_acquire) != entry) continue;
-            end_writer.put(running[i].text.data(), running[i].text.size());
-            break;
-        }
+        comment_into_end(entry->notes.data(), entry->notes.size(), nullptr);
         if (!body_output_taken) {
             take_body_output_at_end(comment_into_end, nullptr);
             body_output_taken = true;
@@ -405,20 +328,14 @@ void end_abnormally(Entry *const *tests, size_t count, const char *word, const c
     if (!body_output_taken) take_body_output_at_end(comment_into_end, nullptr);
     // The tests that other threads were running have no verdict: their
     // text so far, as comments.
-    for (size_t i = 0; running != nullptr && i < running_size; ++i) {
-        Entry *entry = running[i].entry.load(std::memory_order_acquire);
-        bool named = entry == nullptr;
-        for (size_t k = 0; k < count && !named; ++k) named = tests[k] == entry;
-        if (named) continue;
+    for (size_t i = 0; i < other_count; ++i) {
+        Entry *entry = others[i];
         end_writer.put("# still running, no verdict: ");
         end_writer.put(entry->node->label);
         end_writer.put("\n");
-        // Its thread may be adding to it: what is there so far, its last
-        // line ended.
-        const size_t size = running[i].text.size();
-        const char *text = running[i].text.data();
-        end_writer.put(text, size);
-        if (size > 0 && text[size - 1] != '\n') end_writer.put("\n");
+        // Its thread may be adding to it: what is there so far, each line
+        // ended.
+        comment_into_end(entry->notes.data(), entry->notes.size(), nullptr);
     }
     end_writer.put("1..");
     end_writer.put_number(tap.written);

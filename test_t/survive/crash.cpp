@@ -32,6 +32,7 @@
 #include "report/decimal.h"
 #include "report/events.h"
 #include "report/junit.h"
+#include "report/sink.h"
 #include "report/slot_log.h"
 #include "report/tap.h"
 #include "run/parallel/state.h"
@@ -217,6 +218,7 @@ void deliver_ordered(Kind kind) {
 // Under --tap: the named tests end the stream, the reason says what
 // happened ("CRASH TEST(parse): test N° 3| SIGSEGV (Segmentation fault)").
 Entry *tap_named[max_named];
+Entry *tap_others[max_named];
 void deliver_tap(Kind kind) {
     line_size = 0;
     put(word_of(kind));
@@ -228,7 +230,16 @@ void deliver_tap(Kind kind) {
     put(detail[0] != '\0' ? detail : "the body ended the main thread (pthread_exit)");
     line[line_size] = '\0';
     for (size_t k = 0; k < named_count; ++k) tap_named[k] = named[k].entry;
-    tap_report::end_abnormally(tap_named, named_count, word_of(kind), detail, line);
+    // The tests under way on other threads, which get no verdict.
+    size_t others = 0;
+    for (size_t i = 0; i < busy_size && others < max_named; ++i) {
+        Entry *entry = busy[i].entry.load(std::memory_order_acquire);
+        bool named_here = entry == nullptr;
+        for (size_t k = 0; k < named_count && !named_here; ++k) named_here = named[k].entry == entry;
+        if (!named_here) tap_others[others++] = entry;
+    }
+    tap_report::end_abnormally(tap_named, named_count, tap_others, others, word_of(kind), detail,
+                               line);
 }
 
 // The named tests' records: how they ended, and their real duration.

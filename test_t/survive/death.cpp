@@ -18,6 +18,7 @@
 #include "core/descriptors.h"
 #include "core/run_table.h"
 #include "report/console.h"
+#include "report/sink.h"
 #include "survive/survive.h"
 #include "test_t_api.h"
 
