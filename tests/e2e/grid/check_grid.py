@@ -469,6 +469,22 @@ def tap_saved_and_interrupted():
             saved = open(os.path.join(directory, "saved.tap"), "rb").read()
             check(cell, "the save file holds the stream", saved == r.stdout and saved != b"",
                   "%r\n%r" % (saved, r.stdout))
+    # A save file that cannot be written is named with the reason; the
+    # stream still arrives whole.
+    with tempfile.TemporaryDirectory() as directory:
+        open(os.path.join(directory, "regular"), "w").close()
+        for save, said in (("/dev/full", "cannot write save file '/dev/full' in full"),
+                           (os.path.join(directory, "regular", "saved.tap"),
+                            "cannot open save file '%s': Not a directory"
+                            % os.path.join(directory, "regular", "saved.tap"))):
+            cell = ("-p 2 -s " + save, "ordinary")
+            r = subprocess.run([PROGRAM, "--tap", "-p", "2", "-s", save,
+                                "--filter=" + SELECTIONS["ordinary"]], cwd=directory,
+                               capture_output=True, timeout=60)
+            error = r.stderr.decode("utf-8", "replace")
+            check(cell, "the save file's failure is said", said in error, error)
+            check(cell, "the stream ends with its plan",
+                  re.search(rb"\n1\.\.\d+\n$", r.stdout) is not None, r.stdout)
     for mode in ("sequential", "-p 2"):
         cell = (mode, "SIGTERM")
         with tempfile.TemporaryDirectory() as directory:
