@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -209,6 +210,70 @@ TEST(Predicates, FailsPredicates) {
     EXPECT_TRUE(IsEven(five));
     EXPECT_PRED_FORMAT2(SameParity, 2, five);
     EXPECT_PRED_FORMAT2(testing::DoubleLE, 2.0, 1.0);
+}
+
+// Every arity of the generated predicate forms, going on and stopping;
+// the stopping form's failure ends the test.
+const auto ascending = [](auto... v) {
+    const long values[] = {static_cast<long>(v)...};
+    for (size_t k = 1; k < sizeof values / sizeof values[0]; ++k)
+        if (values[k - 1] >= values[k]) return false;
+    return true;
+};
+
+template <class... Args>
+testing::AssertionResult Ascending(const Args &...args) {
+    std::vector<std::string> texts;
+    std::vector<long> values;
+    const auto take = [&](const auto &a) {
+        if constexpr (std::is_convertible_v<decltype(a), const char *>)
+            texts.push_back(a);
+        else
+            values.push_back(a);
+    };
+    (take(args), ...);
+    for (size_t k = 1; k < values.size(); ++k)
+        if (values[k - 1] >= values[k])
+            return testing::AssertionFailure() << texts[k - 1] << " is not below " << texts[k];
+    return testing::AssertionSuccess();
+}
+
+TEST(Predicates, EveryArity) {
+    EXPECT_PRED1(ascending, 1);
+    EXPECT_PRED2(ascending, 1, 2);
+    EXPECT_PRED3(ascending, 1, 2, 3);
+    EXPECT_PRED4(ascending, 1, 2, 3, 4);
+    EXPECT_PRED5(ascending, 1, 2, 3, 4, 5);
+    ASSERT_PRED1(ascending, 1);
+    ASSERT_PRED2(ascending, 1, 2);
+    ASSERT_PRED3(ascending, 1, 2, 3);
+    ASSERT_PRED4(ascending, 1, 2, 3, 4);
+    ASSERT_PRED5(ascending, 1, 2, 3, 4, 5);
+    EXPECT_PRED_FORMAT1(Ascending, 1);
+    EXPECT_PRED_FORMAT2(Ascending, 1, 2);
+    EXPECT_PRED_FORMAT3(Ascending, 1, 2, 3);
+    EXPECT_PRED_FORMAT4(Ascending, 1, 2, 3, 4);
+    EXPECT_PRED_FORMAT5(Ascending, 1, 2, 3, 4, 5);
+    ASSERT_PRED_FORMAT1(Ascending, 1);
+    ASSERT_PRED_FORMAT2(Ascending, 1, 2);
+    ASSERT_PRED_FORMAT3(Ascending, 1, 2, 3);
+    ASSERT_PRED_FORMAT4(Ascending, 1, 2, 3, 4);
+    ASSERT_PRED_FORMAT5(Ascending, 1, 2, 3, 4, 5);
+}
+
+TEST(Predicates, FailsEveryArity) {
+    const int one = 1;
+    EXPECT_PRED2(ascending, 2, one);
+    EXPECT_PRED4(ascending, 1, 2, 4, 3);
+    EXPECT_PRED_FORMAT3(Ascending, 1, 3, 2);
+    EXPECT_PRED_FORMAT5(Ascending, 1, 2, 3, 5, one);
+    ASSERT_PRED_FORMAT4(Ascending, 4, 3, 2, 1);
+    ADD_FAILURE() << "the stopping form went on";
+}
+
+TEST(Predicates, FailsAStoppingPredicate) {
+    ASSERT_PRED5(ascending, 1, 2, 3, 4, 4);
+    ADD_FAILURE() << "the stopping form went on";
 }
 
 // ---- printing of values ----

@@ -553,38 +553,13 @@ AssertionResult PredHelper(const char *pred_text, std::initializer_list<const ch
 #define GTEST_ASSERT_TRUE(condition) ASSERT_TRUE(condition)
 #define GTEST_ASSERT_FALSE(condition) ASSERT_FALSE(condition)
 
-// pred_format(texts..., values...), each value's text made here.
-#define TEST_T_GTEST_PRED_FORMAT1_(fail, f, v1) GTEST_ASSERT_(f(#v1, v1), fail)
-#define TEST_T_GTEST_PRED_FORMAT2_(fail, f, v1, v2) GTEST_ASSERT_(f(#v1, #v2, v1, v2), fail)
-#define TEST_T_GTEST_PRED_FORMAT3_(fail, f, v1, v2, v3) \
-    GTEST_ASSERT_(f(#v1, #v2, #v3, v1, v2, v3), fail)
-#define TEST_T_GTEST_PRED_FORMAT4_(fail, f, v1, v2, v3, v4) \
-    GTEST_ASSERT_(f(#v1, #v2, #v3, #v4, v1, v2, v3, v4), fail)
-#define TEST_T_GTEST_PRED_FORMAT5_(fail, f, v1, v2, v3, v4, v5) \
-    GTEST_ASSERT_(f(#v1, #v2, #v3, #v4, #v5, v1, v2, v3, v4, v5), fail)
-#define EXPECT_PRED_FORMAT1(...) TEST_T_GTEST_PRED_FORMAT1_(GTEST_NONFATAL_FAILURE_, __VA_ARGS__)
-#define EXPECT_PRED_FORMAT2(...) TEST_T_GTEST_PRED_FORMAT2_(GTEST_NONFATAL_FAILURE_, __VA_ARGS__)
-#define EXPECT_PRED_FORMAT3(...) TEST_T_GTEST_PRED_FORMAT3_(GTEST_NONFATAL_FAILURE_, __VA_ARGS__)
-#define EXPECT_PRED_FORMAT4(...) TEST_T_GTEST_PRED_FORMAT4_(GTEST_NONFATAL_FAILURE_, __VA_ARGS__)
-#define EXPECT_PRED_FORMAT5(...) TEST_T_GTEST_PRED_FORMAT5_(GTEST_NONFATAL_FAILURE_, __VA_ARGS__)
-#define ASSERT_PRED_FORMAT1(...) TEST_T_GTEST_PRED_FORMAT1_(GTEST_FATAL_FAILURE_, __VA_ARGS__)
-#define ASSERT_PRED_FORMAT2(...) TEST_T_GTEST_PRED_FORMAT2_(GTEST_FATAL_FAILURE_, __VA_ARGS__)
-#define ASSERT_PRED_FORMAT3(...) TEST_T_GTEST_PRED_FORMAT3_(GTEST_FATAL_FAILURE_, __VA_ARGS__)
-#define ASSERT_PRED_FORMAT4(...) TEST_T_GTEST_PRED_FORMAT4_(GTEST_FATAL_FAILURE_, __VA_ARGS__)
-#define ASSERT_PRED_FORMAT5(...) TEST_T_GTEST_PRED_FORMAT5_(GTEST_FATAL_FAILURE_, __VA_ARGS__)
-
+// The predicate forms: pred_format(texts..., values...) with each value's
+// text made here, and pred(values...) whose failure names each value; the
+// forms of each arity, EXPECT_PRED_FORMAT<N>, ASSERT_PRED<N> and the rest,
+// are generated into gtest_pred_impl.h.
 #define TEST_T_GTEST_PRED_(fail, pred, texts, ...) \
     GTEST_ASSERT_(::testing::internal::PredHelper(#pred, texts, pred, __VA_ARGS__), fail)
-#define EXPECT_PRED1(pred, v1) TEST_T_GTEST_PRED_(GTEST_NONFATAL_FAILURE_, pred, {#v1}, v1)
-#define EXPECT_PRED2(pred, v1, v2) TEST_T_GTEST_PRED_(GTEST_NONFATAL_FAILURE_, pred, (std::initializer_list<const char *>{#v1, #v2}), v1, v2)
-#define EXPECT_PRED3(pred, v1, v2, v3) TEST_T_GTEST_PRED_(GTEST_NONFATAL_FAILURE_, pred, (std::initializer_list<const char *>{#v1, #v2, #v3}), v1, v2, v3)
-#define EXPECT_PRED4(pred, v1, v2, v3, v4) TEST_T_GTEST_PRED_(GTEST_NONFATAL_FAILURE_, pred, (std::initializer_list<const char *>{#v1, #v2, #v3, #v4}), v1, v2, v3, v4)
-#define EXPECT_PRED5(pred, v1, v2, v3, v4, v5) TEST_T_GTEST_PRED_(GTEST_NONFATAL_FAILURE_, pred, (std::initializer_list<const char *>{#v1, #v2, #v3, #v4, #v5}), v1, v2, v3, v4, v5)
-#define ASSERT_PRED1(pred, v1) TEST_T_GTEST_PRED_(GTEST_FATAL_FAILURE_, pred, {#v1}, v1)
-#define ASSERT_PRED2(pred, v1, v2) TEST_T_GTEST_PRED_(GTEST_FATAL_FAILURE_, pred, (std::initializer_list<const char *>{#v1, #v2}), v1, v2)
-#define ASSERT_PRED3(pred, v1, v2, v3) TEST_T_GTEST_PRED_(GTEST_FATAL_FAILURE_, pred, (std::initializer_list<const char *>{#v1, #v2, #v3}), v1, v2, v3)
-#define ASSERT_PRED4(pred, v1, v2, v3, v4) TEST_T_GTEST_PRED_(GTEST_FATAL_FAILURE_, pred, (std::initializer_list<const char *>{#v1, #v2, #v3, #v4}), v1, v2, v3, v4)
-#define ASSERT_PRED5(pred, v1, v2, v3, v4, v5) TEST_T_GTEST_PRED_(GTEST_FATAL_FAILURE_, pred, (std::initializer_list<const char *>{#v1, #v2, #v3, #v4, #v5}), v1, v2, v3, v4, v5)
+#include "gtest/gtest_pred_impl.h"
 
 #define EXPECT_EQ(val1, val2) EXPECT_PRED_FORMAT2(::testing::internal::EqHelper::Compare, val1, val2)
 #define EXPECT_NE(val1, val2) EXPECT_PRED_FORMAT2(::testing::internal::CmpHelperNE, val1, val2)
