@@ -15,13 +15,12 @@
 
 namespace testing {
 
-bool ExitedWithCode::operator()(int exit_status) const {
-    return WIFEXITED(exit_status) && WEXITSTATUS(exit_status) == exit_code_;
-}
-
-bool KilledBySignal::operator()(int exit_status) const {
-    return WIFSIGNALED(exit_status) && WTERMSIG(exit_status) == signum_;
-}
+#define TEST_T_GTEST_DEFINE_STATUS_PREDICATE_(name, number, ended, number_of) \
+    bool name::operator()(int exit_status) const {                            \
+        return ended(exit_status) && number_of(exit_status) == number##_;      \
+    }
+TEST_T_GTEST_FOR_EACH_STATUS_PREDICATE(TEST_T_GTEST_DEFINE_STATUS_PREDICATE_)
+#undef TEST_T_GTEST_DEFINE_STATUS_PREDICATE_
 
 namespace internal {
 namespace {

@@ -452,6 +452,14 @@ TEST(Death, Pass) {
 TEST(Death, FailsWrongMessage) { EXPECT_DEATH(die_with("fatal: other"), "broken"); }
 TEST(Death, FailsDoesNotDie) { EXPECT_DEATH(no_throw(), ""); }
 TEST(Death, FailsWrongCode) { EXPECT_EXIT(die_with("x"), testing::ExitedWithCode(4), "x"); }
+// Each status predicate wants its own kind of end as well as its number:
+// an exit with code 6 is no death by signal 6, nor a death by SIGABRT an
+// exit with its number.
+TEST(Death, FailsWrongKindOfEnd) {
+    EXPECT_EXIT(raise(SIGABRT), testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_EXIT(exit(SIGABRT), testing::KilledBySignal(SIGABRT), "");
+    EXPECT_EXIT(raise(SIGABRT), testing::ExitedWithCode(SIGABRT), "");
+}
 
 // ---- what a test produces about its own failures ----
 

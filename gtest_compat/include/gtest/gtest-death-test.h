@@ -11,23 +11,25 @@
 
 namespace testing {
 
-class ExitedWithCode {
-public:
-    explicit ExitedWithCode(int exit_code) : exit_code_(exit_code) {}
-    bool operator()(int exit_status) const;
+// The predicates on a child's wait status that EXPECT_EXIT takes, each
+// made with the number it wants: its name, the number's name, the wait
+// macro that says how the child must have ended and the one that reads
+// the number from the status (death.cpp defines the calls from them).
+#define TEST_T_GTEST_FOR_EACH_STATUS_PREDICATE(X)            \
+    X(ExitedWithCode, exit_code, WIFEXITED, WEXITSTATUS)     \
+    X(KilledBySignal, signum, WIFSIGNALED, WTERMSIG)
 
-private:
-    int exit_code_;
-};
-
-class KilledBySignal {
-public:
-    explicit KilledBySignal(int signum) : signum_(signum) {}
-    bool operator()(int exit_status) const;
-
-private:
-    int signum_;
-};
+#define TEST_T_GTEST_DECLARE_STATUS_PREDICATE_(name, number, ended, number_of) \
+    class name {                                                                \
+    public:                                                                     \
+        explicit name(int number) : number##_(number) {}                        \
+        bool operator()(int exit_status) const;                                 \
+                                                                                \
+    private:                                                                    \
+        int number##_;                                                          \
+    };
+TEST_T_GTEST_FOR_EACH_STATUS_PREDICATE(TEST_T_GTEST_DECLARE_STATUS_PREDICATE_)
+#undef TEST_T_GTEST_DECLARE_STATUS_PREDICATE_
 
 namespace internal {
 
