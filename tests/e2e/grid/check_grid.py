@@ -489,15 +489,16 @@ def tap_saved_and_interrupted():
         cell = (mode, "SIGTERM")
         with tempfile.TemporaryDirectory() as directory:
             path = os.path.join(directory, "out")
+            mark = os.path.join(directory, "hanging")
             with open(path, "wb") as out:
                 process = subprocess.Popen([PROGRAM, "--tap", "--filter=passes:fault_hang"] +
-                                           MODES[mode], stdout=out, cwd=directory)
-                deadline = time.time() + 30
+                                           MODES[mode], stdout=out, cwd=directory,
+                                           env=dict(os.environ, HANG_MARK=mark))
                 # The hanging test's text is in the stream only at its end:
-                # it runs once the version line is out.
-                while b"TAP version 13" not in open(path, "rb").read() and time.time() < deadline:
-                    time.sleep(0.02)
-                time.sleep(0.3)
+                # the body says by a mark file that it hangs.
+                deadline = time.monotonic() + 60
+                while not os.path.exists(mark) and time.monotonic() < deadline:
+                    time.sleep(0.01)
                 process.send_signal(signal.SIGTERM)
                 status = process.wait(timeout=60)
             text = open(path, "rb").read().decode("utf-8", "replace")
