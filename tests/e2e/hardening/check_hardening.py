@@ -28,13 +28,13 @@ def expect_equal(what, expected, actual):
         failures.append("%s:\n  expected %r\n  actual   %r" % (what, expected, actual))
 
 
-def run(argv, shell=None, timeout=120, directory=None):
+def run(argv, shell=None, timeout=120, directory=None, env=None):
     """Runs argv (or a shell command line, with the program as $0) in
     `directory` or in a new one; gives (status, stdout, stderr, files)."""
     def go(cwd):
         command = ["/bin/sh", "-c", shell] + argv if shell is not None else argv
         done = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=timeout)
+                              stderr=subprocess.PIPE, timeout=timeout, env=env)
         files = {name: open(os.path.join(cwd, name), "rb").read()
                  for name in os.listdir(cwd) if os.path.isfile(os.path.join(cwd, name))}
         return (done.returncode, done.stdout.decode("utf-8", "surrogateescape"),
@@ -176,8 +176,10 @@ def planted_logs(program):
     if probe.returncode != 0:
         print("setarch -R is not allowed here: case skipped")
         return
-    # Which thread starts first can still move a name on a loaded machine:
-    # the names of the run before are planted again, a few times at most.
+    # A thread that allocates before the next one is started can still move
+    # a name on a loaded machine: then the second run makes logs of other
+    # names, and the names of the run before are planted again, a few
+    # times at most. One malloc arena keeps such moves rare.
     for attempt in range(5):
         with tempfile.TemporaryDirectory() as cwd:
             if planted_run(setarch, program, cwd, last=attempt == 4):
@@ -186,7 +188,9 @@ def planted_logs(program):
 
 def planted_run(setarch, program, cwd, last):
     """False when the second run did not meet the planted names."""
-    status, first, _, files = run(setarch + [program, "-p", "2", "-o", "-u"], directory=cwd)
+    env = dict(os.environ, GLIBC_TUNABLES="glibc.malloc.arena_max=1")
+    status, first, _, files = run(setarch + [program, "-p", "2", "-o", "-u"], directory=cwd,
+                                  env=env)
     expect_equal("first run: exit status", 0, status)
     names = sorted(n for n in files if n.startswith("log_"))
     expect_equal("first run: logs", 3, len(names))
@@ -199,12 +203,15 @@ def planted_run(setarch, program, cwd, last):
             os.symlink(victim, os.path.join(cwd, name))
         else:
             os.link(victim, os.path.join(cwd, name))
-    status, second, err, _ = run(setarch + [program, "-p", "2", "-o", "-u"], directory=cwd)
+    status, second, err, files = run(setarch + [program, "-p", "2", "-o", "-u"], directory=cwd,
+                                     env=env)
     expect_equal("second run: exit status", 0, status)
     with open(victim) as f:
         expect_equal("the planted links' target", "precious\n", f.read())
     met = all("cannot open log file '%s'" % name in err for name in names)
-    if not met and not last:
+    # Only logs of other names excuse a planted name that went unrefused.
+    moved = sorted(n for n in files if n.startswith("log_")) != names
+    if not met and moved and not last:
         return False
     if not expect("second run met the planted names", met):
         return True
