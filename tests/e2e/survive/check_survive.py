@@ -37,18 +37,18 @@ class Result:
     pass
 
 
-def run(argv, outcome, term_after=None, timeout=60, preload=None, after_before=False):
+def run(argv, outcome, term_after=None, timeout=60, preload=None, after_first=False):
     """Runs argv in a new directory and session; SIGTERM term_after s after
     the sleeping body has begun (it says so by a mark file), so that a
     loaded machine that starts the run late still interrupts that body.
-    after_before: the ending body waits until the test before it has
-    printed (a mark file too), when the two may run side by side."""
+    after_first: the ending body waits until the last test has started (a
+    mark file too), so that under -p the first test has ended by then."""
     r = Result()
     with tempfile.TemporaryDirectory() as directory, tempfile.TemporaryDirectory() as marks:
         mark = os.path.join(marks, "sleeping")
         env = dict(os.environ, OUTCOME=outcome, SLEEP_MARK=mark)
-        if after_before:
-            env["BEFORE_MARK"] = os.path.join(marks, "before")
+        if after_first:
+            env["AFTER_MARK"] = os.path.join(marks, "after")
         if preload is not None:
             env["LD_PRELOAD"] = preload
         with open(os.path.join(directory, "out"), "wb") as out, \
@@ -139,7 +139,10 @@ def check_outcomes(program):
             limit = ["--timeout", "0.5"] if outcome == "loop" else []
             argv = [program, "-u", "-e", "-j", "report.xml"] + limit + options
             what = "%s in %s mode" % (outcome, mode)
-            r = run(argv, outcome, term_after, after_before=True)
+            # Without isolation, the first test is to have passed when the
+            # end comes; under -p it may run beside the ending one.
+            side_by_side = "-p" in options and not isolated
+            r = run(argv, outcome, term_after, after_first=side_by_side)
             out = r.stdout
             line = "===== %s %s %s\n" % (word, LABEL, detail)
             check("%s: the report line %r" % (what, line), line in out, out)
