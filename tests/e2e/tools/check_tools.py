@@ -722,8 +722,10 @@ def bazel(outcomes, gtest, source_dir, library, include_dir):
         overrides = bazel_stubs(os.path.join(work, "stubs"))
         events = os.path.join(work, "events.json")
         # --batch: no server is left running; the output root is the test's.
+        # GoogleTest's hang lasts until --test_timeout; test_t's shard with
+        # the hang ends after about 1 s, well within it on a loaded machine.
         argv = [bazel_path, "--batch", "--output_user_root=" + os.path.join(work, "root"),
-                "test", "//:t", "//:t_p2", "//:g", "--jobs=4", "--test_timeout=5",
+                "test", "//:t", "//:t_p2", "//:g", "--jobs=4", "--test_timeout=10",
                 "--local_cpu_resources=4", "--test_output=summary", "--color=no",
                 "--curses=no", "--build_event_json_file=" + events] + overrides
         result = run(argv, cwd=workspace, timeout=540)
