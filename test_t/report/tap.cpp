@@ -96,17 +96,45 @@ std::string one_line(const std::string &text) {
 // thread's own, which only such a test's line shows.
 thread_local std::string unlisted_notes;
 
-std::string &notes() {
-    Entry *entry = running_entry;
-    return entry != nullptr ? entry->notes : unlisted_notes;
+std::string &notes_of(Entry *entry) { return entry != nullptr ? entry->notes : unlisted_notes; }
+
+// The crash path reads a running test's notes from another thread: each
+// change to a test's notes, and that reading, hold the lock of the test's
+// stripe, so that notes that grow (and move) or are given back are never
+// read half way.
+struct NotesLock {
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+};
+constexpr size_t notes_stripes = 64;
+NotesLock notes_locks[notes_stripes];
+
+pthread_mutex_t *notes_lock(Entry *entry) {
+    return entry != nullptr ? &notes_locks[entry->number % notes_stripes].mutex : nullptr;
 }
 
-std::string &notes_of(Entry *entry) { return entry != nullptr ? entry->notes : unlisted_notes; }
+// Holds the lock of `entry`'s notes for a scope; a thread's own text for
+// unlisted tests needs none.
+class NotesHeld {
+  public:
+    explicit NotesHeld(Entry *entry) : lock_(notes_lock(entry)) {
+        if (lock_ != nullptr) pthread_mutex_lock(lock_);
+    }
+    ~NotesHeld() {
+        if (lock_ != nullptr) pthread_mutex_unlock(lock_);
+    }
+    NotesHeld(const NotesHeld &) = delete;
+    NotesHeld &operator=(const NotesHeld &) = delete;
+
+  private:
+    pthread_mutex_t *lock_;
+};
 
 // A note is whole lines: a last line gets its line break.
 void note(const char *text, size_t size) {
     if (size == 0) return;
-    std::string &to = notes();
+    Entry *entry = running_entry;
+    NotesHeld held(entry);
+    std::string &to = notes_of(entry);
     to.append(text, size);
     if (text[size - 1] != '\n') to += '\n';
 }
@@ -162,6 +190,7 @@ struct Tap final : Listener {
     }
     void test_started(const TestStarted &e) override {
         unlisted_notes.clear();
+        NotesHeld held(e.entry);
         notes_of(e.entry).clear();
     }
     void check_failed(const CheckFailed &e) override {
@@ -181,7 +210,9 @@ struct Tap final : Listener {
     // that crashed, a body that ended its thread): said first under the
     // test's line.
     void test_aborted(const TestAborted &e) override {
-        notes_of(e.entry).insert(0, std::string(ending_word(e.ending)) + " " + e.detail + "\n");
+        const std::string first = std::string(ending_word(e.ending)) + " " + e.detail + "\n";
+        NotesHeld held(e.entry);
+        notes_of(e.entry).insert(0, first);
     }
     void exception(const ExceptionEscaped &e) override {
         note("EXCEPTION " + std::string(e.label) + " " + e.what);
@@ -198,11 +229,14 @@ struct Tap final : Listener {
             if (!reason.empty()) block += " " + reason;
         }
         block += "\n";
-        std::string &kept = notes_of(e.entry);
-        comment(block, kept);
-        // The record keeps no notes past the test's line: memory stays
-        // bounded by the tests under way.
-        std::string().swap(kept);
+        {
+            NotesHeld held(e.entry);
+            std::string &kept = notes_of(e.entry);
+            comment(block, kept);
+            // The record keeps no notes past the test's line: memory stays
+            // bounded by the tests under way.
+            std::string().swap(kept);
+        }
         take_body_output([](const char *data, size_t size, void *to) {
             comment(*static_cast<std::string *>(to), data, size);
         }, &block);
@@ -269,15 +303,26 @@ void comment_into_end(const char *text, size_t size, void *) {
     comment_lines(text, size, [](const char *data, size_t n) { end_writer.put(data, n); });
 }
 
-// The reporter's lock, taken for good: no other thread writes a line
-// after the end. A lock that stays held (by a thread stopped inside the
-// reporter, the faulting one say) is given up on after a short while.
-void take_for_good(pthread_mutex_t &mutex) {
+// A lock of the reporter's, taken by the crash path. A lock that stays
+// held (by a thread stopped inside the reporter, the faulting one say) is
+// given up on after a short while: false.
+bool take_within_a_while(pthread_mutex_t &mutex) {
     for (int tries = 0; tries < 200; ++tries) {
-        if (pthread_mutex_trylock(&mutex) == 0) return;
+        if (pthread_mutex_trylock(&mutex) == 0) return true;
         struct timespec pause_for{0, 1000000};
         nanosleep(&pause_for, nullptr);
     }
+    return false;
+}
+
+// A test's notes so far, as comments, read under their lock; when the
+// lock cannot be had, the notes are left out rather than read as they
+// change.
+void notes_into_end(Entry *entry) {
+    pthread_mutex_t &lock = *notes_lock(entry);
+    if (!take_within_a_while(lock)) return;
+    comment_into_end(entry->notes.data(), entry->notes.size(), nullptr);
+    pthread_mutex_unlock(&lock);
 }
 
 }  // namespace
@@ -304,7 +349,8 @@ void end_abnormally(Entry *const *tests, size_t count, Entry *const *others, siz
                     const char *word, const char *detail, const char *reason) {
     if (listener == nullptr) return;
     Tap &tap = *listener;
-    take_for_good(tap.mutex);
+    // Taken for good: no other thread writes a line after the end.
+    take_within_a_while(tap.mutex);
     tap.flush_waiting();
     // The text that bodies wrote goes with the first test named.
     bool body_output_taken = false;
@@ -319,7 +365,7 @@ void end_abnormally(Entry *const *tests, size_t count, Entry *const *others, siz
         end_writer.put(" ");
         end_writer.put(detail);
         end_writer.put("\n");
-        comment_into_end(entry->notes.data(), entry->notes.size(), nullptr);
+        notes_into_end(entry);
         if (!body_output_taken) {
             take_body_output_at_end(comment_into_end, nullptr);
             body_output_taken = true;
@@ -333,9 +379,9 @@ void end_abnormally(Entry *const *tests, size_t count, Entry *const *others, siz
         end_writer.put("# still running, no verdict: ");
         end_writer.put(entry->node->label);
         end_writer.put("\n");
-        // Its thread may be adding to it: what is there so far, each line
-        // ended.
-        comment_into_end(entry->notes.data(), entry->notes.size(), nullptr);
+        // Its thread may be adding to them: what is there so far, each
+        // line ended.
+        notes_into_end(entry);
     }
     end_writer.put("1..");
     end_writer.put_number(tap.written);

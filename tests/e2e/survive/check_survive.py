@@ -466,7 +466,38 @@ def check_fixtures(programs):
                       plain.stdout + "\n----\n" + isolated.stdout)
 
 
+TAP_END_LINE = re.compile(r"TAP version 13|(not )?ok \d+ - .*|# .*|#|1\.\.\d+|Bail out! .*")
+
+
+def check_tap_exit(program, rounds=20):
+    """--tap -p 2: exit in a body while the test beside it notes lines
+    without pause. The end writes that test's notes so far, read as its
+    thread adds to them: nothing but TAP, its lines in order from the
+    first, every run ending with status 3."""
+    for attempt in range(rounds):
+        r = run([program, "--tap", "-p", "2"], "")
+        what = "--tap -p 2, exit beside a noting test, run %d" % attempt
+        if not check("%s: status %s" % (what, r.status), r.status == 3, r.stderr):
+            break
+        lines = r.stdout.splitlines()
+        alien = [line[:80] for line in lines if not TAP_END_LINE.fullmatch(line)]
+        noted = [line for line in lines if line.startswith("# noted line ")]
+        whole = noted == ["# noted line %d" % k for k in range(len(noted))]
+        if not (check("%s: nothing but TAP, first %r" % (what, alien[:3]), not alien)
+                and check("%s: the notes so far, in order" % what, whole and noted,
+                          "\n".join(noted[:3] + noted[-3:]))
+                and check("%s: the end" % what,
+                          r.stdout.endswith("Bail out! EXIT TEST(exits): test N\u00b0 1| "
+                                            "exit status 3\n"), r.stdout[-300:])):
+            break
+
+
 def main():
+    if sys.argv[1] == "tap_exit":
+        check_tap_exit(sys.argv[2])
+        for failure in failures:
+            print(failure)
+        return 1 if failures else 0
     part, outcomes, death_c, death_cpp, hooks, shim = sys.argv[1:7]
     if part == "fixtures":
         check_fixtures(sys.argv[7:])
