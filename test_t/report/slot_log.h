@@ -40,6 +40,13 @@ public:
     // dropped() on; it neither allocates nor locks.
     template <typename Out>
     void visit(size_t from, size_t to, Out out) const;
+    // Calls out(data, size) on every byte held, in order, chunk by chunk,
+    // and frees each chunk once out has returned: out must have written
+    // the bytes elsewhere by then. The buffer holds nothing afterwards
+    // (dropped() == size()). For the one thread left that uses the buffer,
+    // when no reader (a crash handler) may come any more.
+    template <typename Out>
+    void drain(Out out);
 
 private:
     // Chunks grow from 4 KiB to 1 MiB, so that a slot that writes little
@@ -75,6 +82,21 @@ void LineBuffer::visit(size_t from, size_t to, Out out) const {
         const size_t end = to - at < c->capacity ? to - at : c->capacity;
         if (end > begin) out(c->data + begin, end - begin);
     }
+}
+
+template <typename Out>
+void LineBuffer::drain(Out out) {
+    Chunk *c = head_.load(std::memory_order_relaxed);
+    while (c != nullptr) {
+        Chunk *next = c->next.load(std::memory_order_relaxed);
+        const size_t end = next != nullptr ? next->start : size_;
+        if (end > c->start) out(c->data, end - c->start);
+        head_.store(next, std::memory_order_relaxed);
+        dropped_.store(end, std::memory_order_relaxed);
+        free_chunk(c);
+        c = next;
+    }
+    tail_ = nullptr;
 }
 
 struct SlotLog {

@@ -182,4 +182,58 @@ INSTANTIATE_TEST_SUITE_P(Slots, SlotLogSpill,
                              return std::string(info.param.what);
                          });
 
+// The merge drains a log: every byte held, in order, each chunk freed as
+// soon as it is handed over, also after chunks were dropped to the file;
+// the buffer is empty afterwards and takes new bytes as before.
+struct DrainCase {
+    const char *what;
+    size_t total;         // bytes appended, in pieces of growing sizes
+    size_t dropped_upto;  // drop_before this offset first (0: none)
+};
+
+class LineBufferDrain : public testing::TestWithParam<DrainCase> {};
+
+TEST_P(LineBufferDrain, HandsOverEveryHeldByteOnceInOrder) {
+    const DrainCase &c = GetParam();
+    test_t::LineBuffer buffer;
+    std::string written;
+    for (size_t k = 0; written.size() < c.total; ++k) {
+        const std::string piece = std::string(k * 131 % 70000, 'a' + k % 26) + "\n";
+        buffer.append(piece.data(), piece.size());
+        written += piece;
+    }
+    if (c.dropped_upto > 0) buffer.drop_before(c.dropped_upto);
+    const size_t from = buffer.dropped();
+    EXPECT_LE(from, c.dropped_upto);
+
+    std::string drained;
+    size_t calls = 0;
+    buffer.drain([&](const char *data, size_t size) {
+        drained.append(data, size);
+        ++calls;
+    });
+    EXPECT_TRUE(drained == written.substr(from));
+    EXPECT_GE(calls, 1u);
+    EXPECT_EQ(buffer.held(), 0u);
+    EXPECT_EQ(buffer.dropped(), buffer.size());
+    EXPECT_EQ(buffer.size(), written.size());
+
+    // Drained again: nothing; appended after: only the new bytes.
+    buffer.drain([&](const char *, size_t) { ADD_FAILURE() << "a drained buffer held bytes"; });
+    buffer.append("more\n", 5);
+    std::string after;
+    buffer.visit(buffer.dropped(), buffer.size(), [&](const char *data, size_t size) {
+        after.append(data, size);
+    });
+    EXPECT_EQ(after, "more\n");
+    EXPECT_EQ(buffer.published(), written.size() + 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buffers, LineBufferDrain,
+    testing::Values(DrainCase{"one_small_chunk", 100, 0},
+                    DrainCase{"heap_and_mapped_chunks", 3 * 1024 * 1024, 0},
+                    DrainCase{"after_a_drop", 5 * 1024 * 1024, 2 * 1024 * 1024}),
+    [](const testing::TestParamInfo<DrainCase> &info) { return std::string(info.param.what); });
+
 }  // namespace
