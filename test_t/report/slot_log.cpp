@@ -5,7 +5,9 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <linux/futex.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <stdio_ext.h>
 #include <unistd.h>
 
@@ -24,11 +26,34 @@
 
 namespace test_t {
 
+namespace {
+
+// Chunks from this size on are mapped with their pages in place.
+constexpr size_t mapped_chunk = 64 * 1024;
+
+// The size of the chunk after one of `capacity` bytes.
+size_t grown(size_t capacity) { return capacity < 1024 * 1024 ? capacity * 2 : capacity; }
+
+// The supplier's wake-ups: a count of what it waits for (a chunk taken, a
+// writer ended), and whether it sleeps on it.
+std::atomic<uint32_t> supply_events{0};
+std::atomic<bool> supplier_sleeps{false};
+std::atomic<int64_t> writers_ended{0};
+
+void wake_supplier() {
+    supply_events.fetch_add(1);
+    if (supplier_sleeps.load())
+        syscall(SYS_futex, reinterpret_cast<uint32_t *>(&supply_events), FUTEX_WAKE_PRIVATE, 1,
+                nullptr, nullptr, 0);
+}
+
+}  // namespace
+
 LineBuffer::Chunk *LineBuffer::new_chunk(size_t capacity) {
     const size_t bytes = offsetof(Chunk, data) + capacity;
     void *memory = nullptr;
     size_t mapped = 0;
-    if (capacity >= 64 * 1024) {
+    if (capacity >= mapped_chunk) {
         memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (memory == MAP_FAILED) memory = nullptr;
@@ -49,7 +74,52 @@ void LineBuffer::free_chunk(Chunk *chunk) {
         free(chunk);
 }
 
+LineBuffer::Chunk *LineBuffer::next_chunk(size_t capacity) {
+    Chunk *chunk = nullptr;
+    if (spare_.load(std::memory_order_relaxed) != nullptr) {
+        chunk = spare_.exchange(nullptr, std::memory_order_acquire);
+        if (chunk != nullptr && chunk->capacity != capacity) {
+            free_chunk(chunk);
+            chunk = nullptr;
+        }
+    }
+    const size_t after = grown(capacity);
+    next_capacity_.store(after, std::memory_order_release);
+    // The supplier makes the next one while this one fills.
+    if (after >= mapped_chunk && !preparing_ended_.load(std::memory_order_relaxed)) wake_supplier();
+    return chunk != nullptr ? chunk : new_chunk(capacity);
+}
+
+bool LineBuffer::prepare_next() {
+    const size_t capacity = next_capacity_.load(std::memory_order_acquire);
+    if (capacity < mapped_chunk || preparing_ended_.load() ||
+        spare_.load(std::memory_order_acquire) != nullptr)
+        return false;
+    Chunk *chunk;
+    try {
+        chunk = new_chunk(capacity);
+    } catch (const std::bad_alloc &) {
+        return false;  // the appending thread tries for itself
+    }
+    Chunk *none = nullptr;
+    if (!spare_.compare_exchange_strong(none, chunk)) {
+        free_chunk(chunk);
+        return false;
+    }
+    // Ended meanwhile: whichever of the two takes the chunk back frees it.
+    if (preparing_ended_.load()) {
+        if (Chunk *spare = spare_.exchange(nullptr)) free_chunk(spare);
+    }
+    return true;
+}
+
+void LineBuffer::end_preparing() {
+    preparing_ended_.store(true);
+    if (Chunk *spare = spare_.exchange(nullptr)) free_chunk(spare);
+}
+
 LineBuffer::~LineBuffer() {
+    if (Chunk *spare = spare_.load(std::memory_order_relaxed)) free_chunk(spare);
     Chunk *c = head_.load(std::memory_order_relaxed);
     while (c != nullptr) {
         Chunk *next = c->next.load(std::memory_order_relaxed);
@@ -102,10 +172,8 @@ void LineBuffer::append(const char *data, size_t size) {
         if (tail_ == nullptr || size_ == tail_->start + tail_->capacity) {
             // The tail is full (or there is none yet): a new chunk, linked
             // only once it is set up so that a reader never sees a half one.
-            const size_t capacity = tail_ == nullptr ? 4096
-                                    : tail_->capacity < 1024 * 1024 ? tail_->capacity * 2
-                                                                    : tail_->capacity;
-            Chunk *chunk = new_chunk(capacity);
+            const size_t capacity = tail_ == nullptr ? 4096 : grown(tail_->capacity);
+            Chunk *chunk = next_chunk(capacity);
             chunk->start = size_;
             if (tail_ == nullptr)
                 head_.store(chunk, std::memory_order_release);
@@ -370,6 +438,35 @@ void finish_slot_log_abnormally(SlotLog &log, const char *tail, size_t tail_size
     const size_t to = log.kept.published();
     if (write_file_part(log, to) != 0) return;
     if (tail_size > 0) pwrite(log.fd, tail, tail_size, static_cast<off_t>(to));
+}
+
+bool begin_chunk_supply(int64_t workers) {
+    writers_ended.store(0);
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+    return workers < CPU_COUNT(&allowed);
+}
+
+void supply_chunks(SlotLog *logs, size_t count, int64_t writers) {
+    for (;;) {
+        const uint32_t seen = supply_events.load();
+        for (size_t i = 0; i < count; ++i) logs[i].kept.prepare_next();
+        if (writers_ended.load() >= writers) break;
+        // Sleeps until a chunk is taken or a writer ends; a wake-up between
+        // the look above and the sleep changes the count, and the sleep
+        // then returns at once.
+        supplier_sleeps.store(true);
+        if (supply_events.load() == seen)
+            syscall(SYS_futex, reinterpret_cast<uint32_t *>(&supply_events), FUTEX_WAIT_PRIVATE,
+                    seen, nullptr, nullptr, 0);
+        supplier_sleeps.store(false);
+    }
+}
+
+SuppliedWriter::~SuppliedWriter() {
+    log_.kept.end_preparing();
+    writers_ended.fetch_add(1);
+    wake_supplier();
 }
 
 namespace {

@@ -47,6 +47,13 @@ public:
     // when no reader (a crash handler) may come any more.
     template <typename Out>
     void drain(Out out);
+    // Makes the buffer's next chunk ahead of the appending thread, from
+    // another thread, when that chunk is one mapped with its pages in
+    // place and none is ready yet; the next append that needs a chunk of
+    // that size takes it. True when it made one.
+    bool prepare_next();
+    // No chunk is made ahead from now on; one that is ready is freed.
+    void end_preparing();
 
 private:
     // Chunks grow from 4 KiB to 1 MiB, so that a slot that writes little
@@ -62,6 +69,8 @@ private:
     };
     static Chunk *new_chunk(size_t capacity);
     static void free_chunk(Chunk *chunk);
+    // The chunk for the next append that needs one of `capacity` bytes.
+    Chunk *next_chunk(size_t capacity);
     std::atomic<Chunk *> head_{nullptr};
     Chunk *tail_ = nullptr;
     size_t size_ = 0;  // bytes appended
@@ -70,6 +79,12 @@ private:
     std::atomic<bool> frozen_{false};
     // The thread that frees chunks now (a marker of its own), or null.
     std::atomic<const void *> freeing_{nullptr};
+    // The chunk made ahead by another thread, not yet in the list; the
+    // size the next chunk will have (0 before the first); whether chunks
+    // are still made ahead.
+    std::atomic<Chunk *> spare_{nullptr};
+    std::atomic<size_t> next_capacity_{0};
+    std::atomic<bool> preparing_ended_{false};
 };
 
 template <typename Out>
@@ -180,6 +195,30 @@ bool visit_slot_log_abnormally(SlotLog &log, Out out) {
     return visit_slot_log(log, log.kept.published(), abnormal_read_buffer,
                           sizeof abnormal_read_buffer, out);
 }
+
+// While the workers of an ordered run write their logs, the main thread,
+// which only waits for them, makes each log's next chunk ahead of it with
+// its pages in place, so that the workers' time goes to their lines and
+// not to the kernel's page allocation. begin_chunk_supply comes before the
+// workers start: true when the supply pays, that is when the process may
+// run on more processors than it has workers (else the main thread would
+// take a worker's). supply_chunks(logs, count, writers) then makes chunks
+// for logs[0..count) until `writers` SuppliedWriter scopes have ended.
+bool begin_chunk_supply(int64_t workers);
+void supply_chunks(SlotLog *logs, size_t count, int64_t writers);
+// Held by a worker while it writes its log. At its end (a return, or the
+// unwinding of pthread_exit), the log takes no more chunks made ahead and
+// the supplier hears of it.
+class SuppliedWriter {
+public:
+    explicit SuppliedWriter(SlotLog &log) : log_(log) {}
+    SuppliedWriter(const SuppliedWriter &) = delete;
+    SuppliedWriter &operator=(const SuppliedWriter &) = delete;
+    ~SuppliedWriter();
+
+private:
+    SlotLog &log_;
+};
 
 // In a run that is not ordered, workers share standard output. Each one
 // writes its lines through a stream of its own, handed to the descriptor

@@ -175,6 +175,7 @@ void test_t_execute_test_parallel(int64_t slot) {
 void *test_t_run_parallel_tests(void *slot_number) {
     const int64_t slot = *static_cast<int64_t *>(slot_number);
     test_t::record_identity(slot);
+    test_t::SuppliedWriter supplied(test_t::slot_logs[slot]);
     test_t::survive::arm_thread();
     // Each worker buffers its own lines, which spares the workers one
     // shared stdio lock; a terminal gets them as a pipe does.
@@ -219,6 +220,11 @@ void test_t_run_all_tests_parallel(int64_t workers) {
     pthread_t *threads = test_t::worker_threads;
     int64_t *slots = test_t::worker_slots;
     int64_t started = 0;
+    // An ordered run's main thread only waits for the workers: it makes
+    // their logs' memory ahead of them meanwhile, on a processor of its
+    // own. Not under --isolate, whose forks would copy-protect it for nothing.
+    const bool supplied =
+        test_t_ordered && !test_t::survive::isolate && test_t::begin_chunk_supply(workers);
     for (int64_t i = 0; i < workers; ++i) {
         slots[i] = i;
         const int error = pthread_create(&threads[i], nullptr, test_t_run_parallel_tests, &slots[i]);
@@ -236,6 +242,7 @@ void test_t_run_all_tests_parallel(int64_t workers) {
         test_t_run_parallel_tests(&slots[0]);
         test_t::current_slot = own;
     }
+    if (supplied && started > 0) test_t::supply_chunks(test_t::slot_logs, static_cast<size_t>(workers), started);
     for (int64_t i = 0; i < started; ++i) pthread_join(threads[i], nullptr);
     if (bar_started) {
         test_t::wake_progress();

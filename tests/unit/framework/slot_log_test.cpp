@@ -2,6 +2,7 @@
 // whether the file is used or refused, and a refused name loses no line.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -235,5 +236,83 @@ INSTANTIATE_TEST_SUITE_P(
                     DrainCase{"heap_and_mapped_chunks", 3 * 1024 * 1024, 0},
                     DrainCase{"after_a_drop", 5 * 1024 * 1024, 2 * 1024 * 1024}),
     [](const testing::TestParamInfo<DrainCase> &info) { return std::string(info.param.what); });
+
+// The main thread of an ordered run makes the workers' chunks ahead of
+// them: every byte still arrives in order, and the supply ends once each
+// writer has ended, also one whose thread ends by pthread_exit.
+struct SupplyCase {
+    const char *what;
+    bool exits;  // the writer's thread ends by pthread_exit, not by returning
+};
+
+class ChunkSupply : public testing::TestWithParam<SupplyCase> {};
+
+struct SuppliedThread {
+    test_t::SlotLog *log;
+    std::string *written;
+    bool exits;
+};
+
+void *write_supplied(void *argument) {
+    auto *w = static_cast<SuppliedThread *>(argument);
+    test_t::SuppliedWriter supplied(*w->log);
+    for (size_t k = 0; w->written->size() < 6 * 1024 * 1024; ++k) {
+        const std::string line = std::to_string(k) + std::string(k * 7919 % 5000, 'a' + k % 26) + "\n";
+        w->log->kept.append(line.data(), line.size());
+        *w->written += line;
+    }
+    if (w->exits) pthread_exit(nullptr);
+    return nullptr;
+}
+
+TEST_P(ChunkSupply, EveryByteArrivesAndTheSupplyEndsWithItsWriters) {
+    test_t::SlotLog logs[2];
+    std::string written[2];
+    SuppliedThread threads[2] = {{&logs[0], &written[0], GetParam().exits},
+                                 {&logs[1], &written[1], false}};
+    test_t::begin_chunk_supply(2);
+    pthread_t ids[2];
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(pthread_create(&ids[i], nullptr, write_supplied, &threads[i]), 0);
+    test_t::supply_chunks(logs, 2, 2);  // returns once both writers ended
+    for (int i = 0; i < 2; ++i) {
+        pthread_join(ids[i], nullptr);
+        std::string kept;
+        logs[i].kept.visit(0, logs[i].kept.size(), [&](const char *data, size_t size) {
+            kept.append(data, size);
+        });
+        EXPECT_TRUE(kept == written[i]) << "log " << i;
+        EXPECT_EQ(logs[i].kept.published(), written[i].size());
+    }
+    // An ended writer's log is offered nothing more.
+    EXPECT_FALSE(logs[0].kept.prepare_next());
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, ChunkSupply,
+                         testing::Values(SupplyCase{"returning", false},
+                                         SupplyCase{"ending_by_pthread_exit", true}),
+                         [](const testing::TestParamInfo<SupplyCase> &info) {
+                             return std::string(info.param.what);
+                         });
+
+TEST(ChunkMadeAhead, IsTakenOnlyAtItsSize) {
+    test_t::LineBuffer buffer;
+    std::string written;
+    // Up to the first mapped chunk's size: the next chunk is one to make ahead.
+    while (buffer.size() < 4096 + 8192 + 16384 + 32768) {
+        buffer.append("0123456789abcdef\n", 17);
+        written += "0123456789abcdef\n";
+    }
+    EXPECT_TRUE(buffer.prepare_next());
+    EXPECT_FALSE(buffer.prepare_next());  // one is ready already
+    const std::string big(3 * 1024 * 1024, 'x');
+    buffer.append(big.data(), big.size());
+    written += big;
+    std::string kept;
+    buffer.visit(0, buffer.size(), [&](const char *data, size_t size) { kept.append(data, size); });
+    EXPECT_TRUE(kept == written);
+    EXPECT_TRUE(buffer.prepare_next());  // the first was taken: room for the next
+    buffer.end_preparing();
+    EXPECT_FALSE(buffer.prepare_next());
+}
 
 }  // namespace
