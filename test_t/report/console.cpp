@@ -20,7 +20,6 @@ namespace {
 #define TEST_T_RED "\033[0;31m"
 #define TEST_T_RESET "\033[0m"
 
-thread_local std::string *capture_sink = nullptr;
 thread_local std::string line_buffer;
 
 const char *escape_of(Colour colour) {
@@ -88,9 +87,6 @@ void print_failed_list(const test_t_failed_node *first) {
 
 }  // namespace
 
-void capture_lines(std::string *sink) { capture_sink = sink; }
-
-std::string *captured_lines() { return capture_sink; }
 
 void write_line(const char *plain, size_t size, Colour colour, Paint paint) {
     if (test_t_unicolour || colour == Colour::none) {

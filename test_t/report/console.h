@@ -24,12 +24,6 @@ enum class Paint : unsigned char { lead, whole, start };
 void write_line(const char *plain, size_t size, Colour colour, Paint paint);
 void write_linef(Colour colour, Paint paint, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
-// Where a reporter that records a test's output keeps the text the
-// calling thread's test prints through the framework (null stops); a
-// test's child process (--isolate) hands what it adds there over.
-void capture_lines(std::string *sink);
-// The calling thread's sink of capture_lines, or null.
-std::string *captured_lines();
 
 // The text that vprintf would print.
 std::string format_text(const char *format, va_list args);

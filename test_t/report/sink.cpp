@@ -89,6 +89,14 @@ FILE *report_stream() {
     return test_t_f_ou_th[slot];
 }
 
+namespace {
+thread_local std::string *capture_sink = nullptr;
+}  // namespace
+
+void capture_lines(std::string *sink) { capture_sink = sink; }
+
+std::string *captured_lines() { return capture_sink; }
+
 const std::string *held_lines(int64_t slot) {
     const size_t i = slot < 0 ? 0 : static_cast<size_t>(slot) + 1;
     return i < slot_hold_count && !slot_holds[i].empty() ? &slot_holds[i] : nullptr;

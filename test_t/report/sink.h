@@ -26,6 +26,14 @@ FILE *report_stream();
 // them before its own line. Read from the crash path: allocates nothing.
 const std::string *held_lines(int64_t slot);
 
+// Where a reporter that records a test's output (JUnit) keeps its own copy
+// of the text the calling thread's test prints through the framework
+// (null stops); a test's child process (--isolate) hands what it adds
+// there over.
+void capture_lines(std::string *sink);
+// The calling thread's sink of capture_lines, or null.
+std::string *captured_lines();
+
 namespace sink {
 
 // Before a run's first test (and before any worker starts): a quiet hold
