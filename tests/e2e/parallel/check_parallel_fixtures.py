@@ -6,6 +6,7 @@ runs. Each run gets a fresh working directory.
 """
 
 import errno
+import fcntl
 import os
 import re
 import resource
@@ -13,6 +14,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 import parallel_report as p
 
@@ -500,7 +502,64 @@ def spill(check, source_dir, program):
             check.true("%s: %s from RUN to DONE in one piece" % (what, label), -1 < start < done)
 
 
-CASES = {f.__name__: f for f in (mixed, bulk, spill, removed_cwd, save_is_directory, save_file_full,
+def run_to_slow_reader(argv):
+    """Runs argv in a new directory, its standard output a pipe set
+    non-blocking (as a parent that shares it may leave it) and read more
+    slowly than the program writes, so that writes find the pipe full."""
+    with tempfile.TemporaryDirectory() as directory:
+        read_end, write_end = os.pipe()
+        fcntl.fcntl(write_end, fcntl.F_SETFL, fcntl.fcntl(write_end, fcntl.F_GETFL) | os.O_NONBLOCK)
+        with tempfile.TemporaryFile() as err_file:
+            child = subprocess.Popen(argv, cwd=directory, stdout=write_end, stderr=err_file)
+            os.close(write_end)
+            pieces = []
+            while True:
+                piece = os.read(read_end, 64 * 1024)
+                if not piece:
+                    break
+                pieces.append(piece)
+                time.sleep(0.002)
+            os.close(read_end)
+            status = child.wait(timeout=60)
+            err_file.seek(0)
+            stderr = err_file.read()
+        files = {}
+        for name in os.listdir(directory):
+            with open(os.path.join(directory, name), "rb") as f:
+                files[name] = f.read().decode("utf-8", "surrogateescape")
+    return Result(status, b"".join(pieces), stderr, files)
+
+
+def slow_reader(check, source_dir, program):
+    """The merged report to a non-blocking pipe that its reader empties
+    slowly: the merge waits for room instead of losing the rest. With one
+    worker (whose 5 MB pass the memory a slot keeps, so that the merge reads
+    most of them back from its log) the text is that of a run to a regular
+    file, the bar aside; the save file holds the same bytes."""
+    for options in (["-p", "1", "-u", "-o", "-r"], ["-p", "1", "-u", "-s", "saved.txt", "-r"],
+                    ["-p", "2", "-u", "-o", "-r"]):
+        what = " ".join(options) + " | slow non-blocking pipe"
+        result = run_to_slow_reader([program] + options)
+        check_ok(check, what, result)
+        check.equal(what + ": pass lines of checks", "100000",
+                    str(result.stdout.count("---------- 1 test passed from TEST_checks____1 \n\n")))
+        if "-s" in options:
+            saved = result.files.get("saved.txt", "")
+            check.true(what + ": standard output ends with the save file",
+                       len(saved) > 5000000 and result.stdout.endswith(saved))
+        if options[1] != "1":
+            continue
+        to_file = run([program] + options, stdout_to_file=True, timeout=120)
+        check_ok(check, what + ": to a file", to_file)
+
+        def text(out):
+            return "\n".join(line for line in p.normalise(out, "ms").split("\n")
+                             if "%, test N" not in line)
+
+        check.true(what + ": the text of a run to a file", text(result.stdout) == text(to_file.stdout))
+
+
+CASES = {f.__name__: f for f in (mixed, bulk, spill, slow_reader, removed_cwd, save_is_directory, save_file_full,
                                  file_size_limit,
                                  foreign_thread, no_test, bar_width, then_sequential,
                                  threads_not_started, invalid_values, exit_in_body)}
