@@ -75,9 +75,12 @@ def main():
         sys.exit("speed: needs four processors (--cpus)")
     one, two, four = cpus[0], ",".join(cpus[:2]), ",".join(cpus[:4])
     only = set(options.only.split(",")) if options.only else {"silent", "terminal", "ordered", "output"}
-    programs = {"checks": "bench_checks", "silent": "bench_silent", "print": "bench_print"}
-    if "silent" in only:
-        programs["gtest"] = "bench_gtest_silent"
+    # Only the programs of the aims asked for need to be built.
+    needed = {"silent": ("silent", "gtest"), "terminal": ("checks",), "ordered": ("checks",),
+              "output": ("print",)}
+    names = {"checks": "bench_checks", "silent": "bench_silent", "print": "bench_print",
+             "gtest": "bench_gtest_silent"}
+    programs = {key: names[key] for aim in only for key in needed.get(aim, ())}
     path = {}
     for key, name in programs.items():
         path[key] = os.path.join(bench, name)

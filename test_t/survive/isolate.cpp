@@ -3,9 +3,9 @@
 // pipe as they happen (diverted from the listeners), and the parent
 // replays them through its own listeners at the test's place, so that
 // every reporter shows the same with and without --isolate. What the
-// child writes on its own standard output goes to a file in memory; each
-// event carries how far that output had come, so the parent relays the
-// output and the events in the order they happened. Standard error comes
+// child writes on its own standard output goes through a pipe of its own
+// (child_output.h); each event carries how far that output had come, so
+// the parent relays the output and the events in the order they happened. Standard error comes
 // back through a pipe, to the parent's standard error in whole lines. The
 // last event holds the child's counts and failure messages; a child that
 // crashes, exits or runs past --timeout costs its test only, and loses
@@ -43,6 +43,7 @@
 #include "report/slot_log.h"
 #include "run/parallel/state.h"
 #include "run/runner.h"
+#include "survive/child_output.h"
 #include "survive/fork_gate.h"
 #include "survive/survive.h"
 #include "test_t_api.h"
@@ -59,22 +60,25 @@ namespace {
 // The events' pipe and the error's pipe (their read ends do not block; a
 // child's end is seen by its pidfd, not by the end of its pipes, which a
 // process it started, or the child of another worker, may hold open), and
-// the file in memory of the child's standard output.
+// the child's standard output.
 struct Channel {
     int events[2] = {-1, -1};
     int err[2] = {-1, -1};
-    int out = -1;
+    ChildOutput out;
     // The child's last events, read once it has ended: a child that ends
     // wakes its parent once, by its end.
     int result = -1;
-    bool out_written = false;  // by the last child: to be emptied
     uint32_t serial = 0;  // of the last test, in each event's head
     ~Channel() {
-        for (int fd : {events[0], events[1], err[0], err[1], out, result})
+        for (int fd : {events[0], events[1], err[0], err[1], result})
             if (fd >= 0) close(fd);
     }
 };
 thread_local Channel channel;
+// In a test's child: the channel of the thread that forked it, which every
+// thread of the child sends through (a thread that the body starts has a
+// channel of its own, never opened).
+Channel *child_channel = nullptr;
 
 bool open_pipe(int (&ends)[2]) {
     if (!open_private_pipe(ends)) return false;
@@ -82,16 +86,14 @@ bool open_pipe(int (&ends)[2]) {
     return true;
 }
 
-// Which part failed, or null.
+// Which part failed, or null. The output's pipe is new for each test.
 const char *open_channel() {
-    if (channel.out >= 0) return nullptr;
     if (channel.events[0] < 0 && !open_pipe(channel.events)) return "pipe";
     if (channel.err[0] < 0 && !open_pipe(channel.err)) return "pipe";
     if (channel.result < 0)
         channel.result = above_std_descriptors(memfd_create("test_t-result", MFD_CLOEXEC));
     if (channel.result < 0) return "memfd_create";
-    channel.out = above_std_descriptors(memfd_create("test_t-output", MFD_CLOEXEC));
-    return channel.out >= 0 ? nullptr : "memfd_create";
+    return channel.out.open_for_test();
 }
 
 // Hands everything a pipe holds now to use(data, size), in pieces of a
@@ -137,7 +139,7 @@ uint64_t *result_at = nullptr;
 class Frame {
   public:
     Frame(Kind kind, uint64_t mark) {
-        head_ = Head{static_cast<uint32_t>(kind), channel.serial, 0, mark};
+        head_ = Head{static_cast<uint32_t>(kind), child_channel->serial, 0, mark};
         add(&head_, sizeof head_);
     }
     void number(uint64_t value) {
@@ -162,8 +164,9 @@ class Frame {
             const int pieces = static_cast<int>(count_ - first);
             const ssize_t n =
                 result_at != nullptr
-                    ? pwritev(channel.result, pieces_ + first, pieces, static_cast<off_t>(*result_at))
-                    : writev(channel.events[1], pieces_ + first, pieces);
+                    ? pwritev(child_channel->result, pieces_ + first, pieces,
+                              static_cast<off_t>(*result_at))
+                    : writev(child_channel->events[1], pieces_ + first, pieces);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return;
             if (result_at != nullptr) *result_at += static_cast<uint64_t>(n);
@@ -195,8 +198,7 @@ class Frame {
 // The child's standard output so far: its stdio buffer goes out first.
 uint64_t output_mark() {
     if (__fpending(stdout) != 0) fflush(stdout);
-    const off_t at = lseek(channel.out, 0, SEEK_CUR);
-    return at > 0 ? static_cast<uint64_t>(at) : 0;
+    return child_channel->out.written();
 }
 
 // In the child, in the listeners' place. The passing checks of one body
@@ -308,6 +310,7 @@ thread_local bool forking_test = false;
 
 [[noreturn]] void run_child(void (*body)(void), Entry &entry) {
     forking_test = false;  // a process its body forks is a stray one
+    child_channel = &channel;
     enter_child(&entry);
     isolated_child = true;
     child_entry = &entry;
@@ -319,9 +322,10 @@ thread_local bool forking_test = false;
     // What the parent had buffered is the parent's to write.
     if (parallel_run_active.load(std::memory_order_relaxed)) forget_inherited_output();
     else __fpurge(stdout);
-    if (dup2(channel.out, STDOUT_FILENO) < 0 || dup2(channel.err[1], STDERR_FILENO) < 0)
+    if (dup2(channel.out.write_end(), STDOUT_FILENO) < 0 ||
+        dup2(channel.err[1], STDERR_FILENO) < 0)
         _exit(127);
-    // Each line reaches the file as it is written: a child killed for its
+    // Each line reaches the pipe as it is written: a child killed for its
     // time loses nothing it printed. (A buffer of its own puts the stream
     // in the line mode whatever state the parent left it in.)
     static char line_buffer[4096];
@@ -334,52 +338,6 @@ thread_local bool forking_test = false;
 }
 
 // ---- the parent's side ----
-
-// Hands the child's standard output on, from `relayed` up to `to` (the
-// mark of an event), or, while the child runs, up to its last whole line.
-// The pieces are large, so that a child that prints much costs the parent
-// few reads and writes: 1 MiB, made once per thread (a 16 KiB piece on the
-// stack when it cannot be had).
-constexpr size_t relay_piece = 1024 * 1024;
-thread_local std::unique_ptr<char[]> relay_buffer;
-
-struct Output {
-    uint64_t relayed = 0;
-    void relay(uint64_t to, bool whole_lines) {
-        char small[16384];
-        if (relayed < to && relay_buffer == nullptr)
-            relay_buffer.reset(new (std::nothrow) char[relay_piece]);
-        char *const buffer = relay_buffer != nullptr ? relay_buffer.get() : small;
-        const size_t buffer_size = relay_buffer != nullptr ? relay_piece : sizeof small;
-        while (relayed < to) {
-            const size_t want = to - relayed < buffer_size ? static_cast<size_t>(to - relayed)
-                                                           : buffer_size;
-            const ssize_t n = pread(channel.out, buffer, want, static_cast<off_t>(relayed));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;
-            size_t size = static_cast<size_t>(n);
-            if (whole_lines && relayed + size >= to) {
-                const char *last = static_cast<const char *>(memrchr(buffer, '\n', size));
-                // A line longer than the buffer goes on in pieces.
-                if (last == nullptr && size < buffer_size) return;
-                if (last != nullptr) size = static_cast<size_t>(last - buffer) + 1;
-            }
-            emit_printed(buffer, size);
-            relayed += size;
-            if (size < static_cast<size_t>(n)) return;
-        }
-        // What is relayed leaves memory, 8 MiB at a time or more: each
-        // punch takes the file's lock, which the child's writes wait for.
-        constexpr uint64_t page = 4096;
-        const uint64_t up_to = relayed / page * page;
-        if (up_to >= punched + (uint64_t(8) << 20)) {
-            fallocate(channel.out, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
-                      static_cast<off_t>(punched), static_cast<off_t>(up_to - punched));
-            punched = up_to;
-        }
-    }
-    uint64_t punched = 0;  // what has left memory, from 0
-};
 
 // What the parent learnt from the child's last event.
 struct Result {
@@ -428,7 +386,6 @@ struct Fields {
 // its test runs.
 struct Replay {
     Entry *entry;
-    Output output;
     Result result;
     std::string inbox;    // the start of an event not read whole yet
     bool damaged = false; // an event that does not read: the rest is ignored
@@ -479,11 +436,14 @@ struct Replay {
 
     // The output written so far, in whole lines, after the events sent
     // before it: its size is taken first, so that every event sent before
-    // any of those bytes is in the pipe when it is read.
-    void relay_lines() {
-        const off_t end = lseek(channel.out, 0, SEEK_END);
+    // any of those bytes is in the pipe when it is read. The bytes it
+    // took from the pipe.
+    uint64_t relay_lines() {
+        const uint64_t before = channel.out.taken();
+        const uint64_t end = channel.out.written();
         read_events();
-        if (end > 0) output.relay(static_cast<uint64_t>(end), true);
+        channel.out.relay(end, true);
+        return channel.out.taken() - before;
     }
 
     // Whole events are replayed where they were read; the start of one
@@ -527,7 +487,7 @@ struct Replay {
             --result.messages;
             return;
         }
-        output.relay(mark, false);
+        channel.out.relay(mark, false);
         const char *label = entry->node->label;
         switch (kind) {
             case Kind::passed: {
@@ -634,8 +594,13 @@ struct ChildEnd {
     bool timed_out = false;
 };
 
-// How often the output of a child that runs on is handed on.
+// How often the output of a child that runs on is handed on at least. The
+// parent also wakes when the output's pipe has bytes; after a relay that
+// took little (a child that prints a line now and then), it lets the
+// pipe fill for a short while, so that it does not wake for every line.
 constexpr int relay_every_ms = 20;
+constexpr int output_nap_ms = 2;
+constexpr uint64_t busy_relay = 64 * 1024;
 
 // Replays the child's events and relays its output while it runs, and
 // reaps it, killing its group when it runs past --timeout (SIGTERM, then
@@ -651,29 +616,37 @@ ChildEnd wait_for_child(pid_t pid, Replay &replay, ErrorRelay &errors) {
     int stage = 0;  // 1: SIGTERM sent, 2: SIGKILL sent
     bool reaped = false;
     int64_t next_relay = clock_ms() + relay_every_ms;
+    bool watch_output = true;
+    int64_t watch_again = 0;
     while (!reaped) {
         // The pidfd comes first: poll looks at the descriptors in order, so
         // once it says the child has ended, the pipes it looks at after
         // hold everything the child wrote.
-        struct pollfd polled[3] = {{pidfd, POLLIN, 0},
+        struct pollfd polled[4] = {{pidfd, POLLIN, 0},
                                    {channel.events[0], POLLIN, 0},
-                                   {channel.err[0], POLLIN, 0}};
+                                   {channel.err[0], POLLIN, 0},
+                                   {watch_output ? channel.out.read_end() : -1, POLLIN, 0}};
         int wait_ms = pidfd >= 0 ? relay_every_ms : 1;
-        if (deadline >= 0) {
-            const int64_t left = deadline - clock_ms();
-            const int until = left > 0 ? static_cast<int>(left) : 0;
-            if (until < wait_ms) wait_ms = until;
+        for (const int64_t until : {deadline, watch_output ? int64_t(-1) : watch_again}) {
+            if (until < 0) continue;
+            const int64_t left = until - clock_ms();
+            const int ms = left > 0 ? static_cast<int>(left) : 0;
+            if (ms < wait_ms) wait_ms = ms;
         }
         gate_pause();
-        const int ready = poll(pidfd >= 0 ? polled : polled + 1, pidfd >= 0 ? 3 : 2, wait_ms);
+        const int ready = poll(pidfd >= 0 ? polled : polled + 1, pidfd >= 0 ? 4 : 3, wait_ms);
         gate_resume();
         if (ready < 0 && errno != EINTR) break;
         if (ready > 0 && polled[1].revents != 0) replay.read_events();
         if (ready > 0 && polled[2].revents != 0) errors.drain();
-        if (clock_ms() >= next_relay) {
-            replay.relay_lines();
+        if ((ready > 0 && polled[3].revents != 0) || clock_ms() >= next_relay) {
+            if (replay.relay_lines() < busy_relay && watch_output) {
+                watch_output = false;
+                watch_again = clock_ms() + output_nap_ms;
+            }
             next_relay = clock_ms() + relay_every_ms;
         }
+        if (!watch_output && clock_ms() >= watch_again) watch_output = true;
         if (deadline >= 0 && clock_ms() >= deadline) {
             if (stage == 0) {
                 end.timed_out = true;
@@ -790,14 +763,6 @@ bool run_isolated(void (*body)(void), bool &passed) {
         cannot_isolate(*entry, what);
         return false;
     }
-    // Each test's output starts at the file's start.
-    if (channel.out_written) {
-        if (ftruncate(channel.out, 0) != 0 || lseek(channel.out, 0, SEEK_SET) != 0) {
-            cannot_isolate(*entry, "ftruncate");
-            return false;
-        }
-        channel.out_written = false;
-    }
     ++channel.serial;
     Entry *const child = entry_for_child(entry);
     forking_test = true;
@@ -805,23 +770,22 @@ bool run_isolated(void (*body)(void), bool &passed) {
     forking_test = false;
     if (pid < 0) {
         cannot_isolate(*entry, "fork");
+        channel.out.close_pipe();
         return false;
     }
     if (pid == 0) run_child(body, *child);
+    channel.out.close_write_end();
     note_child(pid);
     const int64_t slot = parallel_run_active.load(std::memory_order_acquire) ? calling_slot() : -1;
-    Replay replay{entry, {}, {}, {}, false};
+    Replay replay{entry, {}, {}, false};
     ErrorRelay errors;
     const ChildEnd end = wait_for_child(pid, replay, errors);
     forget_child(pid);
     kill(-pid, SIGKILL);  // whatever the body left running in its group
     // Everything the child sent and wrote, in order.
     replay.read_result();
-    const off_t written = lseek(channel.out, 0, SEEK_END);
-    if (written > 0) {
-        replay.output.relay(static_cast<uint64_t>(written), false);
-        channel.out_written = true;
-    }
+    channel.out.relay(channel.out.written(), false);
+    channel.out.close_pipe();
     errors.finish();
 
     const Result &result = replay.result;

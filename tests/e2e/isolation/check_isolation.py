@@ -3,11 +3,13 @@
 Usage: check_isolation.py RECORD
 
 RECORD is the fixture with a test per outcome (passing and printing,
-failing with two messages, the two skips, printing on its own). Each
-reporter (the console, -q, --tap, -j) is run with and without --isolate,
-sequentially and under -p 2, and the outputs are compared whole, once
-normalised (durations, thread ids); the JUnit file of an isolated run
-also holds, as the test's output, what its body printed on its own. Then
+failing with two messages, the two skips, a failure on a thread the body
+starts, printing on its own: a little, more than the child's pipe holds,
+a line in two pieces). Each reporter (the console, -q, --tap, -j) is run
+with and without --isolate, sequentially and under -p 2, and the outputs
+are compared whole, once normalised (durations, thread ids); the JUnit
+file of an isolated run also holds, as the test's output, what its body
+printed on its own, cut at 1 MiB with the count of what was left out. Then
 the bodies that end their
 process (pthread_exit, exit) and those that fork are checked for what
 isolation promises: one result per test, no line of another thread, no
@@ -71,13 +73,19 @@ SAME_TESTS = ["-f", "passes:fails:skips_on:skips_test:prints_itself"]
 # A body's own output under --tap, or under -o, in one process goes
 # straight to standard output, not to the test's place.
 TAP_TESTS = ["-f", "passes:fails:skips_on:skips_test"]
+# Bodies whose own output is large or comes in pieces, for the reporters
+# that show it where a sequential run in one process does (the console,
+# -q; under -p a body's line in pieces meets the other worker's lines).
+PRINTING_TESTS = ":prints_much:prints_in_pieces"
 
 
 def check_same_reports(program):
     for reporter, options in REPORTERS.items():
         for mode, mode_options in MODES.items():
-            argv = [program] + options + mode_options + (
-                TAP_TESTS if reporter == "tap" or "-o" in mode_options else SAME_TESTS)
+            tests = TAP_TESTS if reporter == "tap" or "-o" in mode_options else SAME_TESTS
+            if reporter in ("console", "quiet") and mode == "sequential":
+                tests = [tests[0], tests[1] + PRINTING_TESTS]
+            argv = [program] + options + mode_options + tests
             plain = run(argv)
             isolated = run(argv + ["--isolate"])
             what = "%s %s" % (reporter, mode)
@@ -108,9 +116,62 @@ def check_same_reports(program):
 
 def check_tap_body_output(program):
     for options in ([], ["-p", "2"]):
-        status, out, _, _, _ = run([program, "--tap", "--isolate"] + options + ["-f", "prints_itself"])
+        status, out, _, _, _ = run([program, "--tap", "--isolate"] + options +
+                                   ["-f", "prints_itself:prints_in_pieces"])
         check("--tap --isolate %s: a body's output as comments" % options,
               "# printed by the body, line 1\n# printed by the body, line 2\n" in out, out)
+        check("--tap --isolate %s: a line written in two pieces, one comment" % options,
+              "\n# a line in two pieces\n" in out, out)
+
+
+def check_thread_failure(program):
+    """A failure on a thread the body starts shows at its test's place, its
+    message whole, as in a sequential run in one process."""
+    _, plain, _, _, _ = run([program, "-u", "-f", "passes:thread_fails:skips_on"])
+    for reporter, options in (("console", ["-u"]), ("tap", ["--tap"])):
+        for mode in ([], ["-p", "2"]):
+            _, out, _, _, _ = run([program] + options + mode +
+                                  ["--isolate", "-f", "passes:thread_fails:skips_on"])
+            what = "%s --isolate %s: the thread's failure" % (reporter, mode)
+            if reporter == "console" and not mode:
+                check("%s: as in one process" % what, normalise(plain) == normalise(out),
+                      plain + "\n---- isolated:\n" + out)
+                continue
+            # TAP comments follow their test's line; the console's lines
+            # come between its RUN and DONE lines.
+            lead = "# " if reporter == "tap" else ""
+            place = (r"\nnot ok \d+ - TEST\(thread_fails\)[^\n]*\n(.*?)\n(?:ok|not ok|1\.\.)"
+                     if reporter == "tap" else
+                     r"====== RUN TEST\(thread_fails\)(.*?)===== DONE [^\n]*TEST\(thread_fails\)")
+            own = re.search(place, normalise(out).replace("\033[0m", ""), re.S)
+            check("%s: in its test" % what,
+                  own is not None and (lead + " Value of 4: 4") in own.group(1)
+                  and (lead + "Expected: (4) == (5) :") in own.group(1), out)
+
+
+def much_output():
+    """What prints_much writes, its own lines and its framework text."""
+    lines = "".join("body line %05d %s\n" % (k, "." * 50) for k in range(40000))
+    return lines + "y" * ((3 << 19) - 1) + "\n" + "after the long line\n"
+
+
+def check_junit_much_output(program):
+    """The first MiB of an isolated body's output, then what was left out."""
+    whole = much_output()
+    kept = whole[:1 << 20]
+    expected = kept + ("" if kept.endswith("\n") else "\n") + (
+        "[... %d more bytes left out: the report keeps them]\n" % (len(whole) - len(kept)))
+    for options in ([], ["-p", "2"]):
+        _, _, _, junit, _ = run([program, "-u", "-j", "report.xml", "--isolate"] + options +
+                                ["-f", "passes:prints_much"])
+        found = re.search(r'<testcase name="prints_much".*?<system-out>(.*?)</system-out>',
+                          junit or "", re.S)
+        what = "-j --isolate %s: prints_much's output" % options
+        if check("%s: there" % what, found is not None, (junit or "")[:2000]):
+            out = found.group(1)
+            check("%s: its first MiB and the count of the rest" % what, out == expected,
+                  "%d bytes, ends %r; expected %d, ending %r" % (len(out), out[-120:],
+                                                                  len(expected), expected[-120:]))
 
 
 def check_ending_bodies(program):
@@ -207,6 +268,8 @@ def main():
     program = sys.argv[1]
     check_same_reports(program)
     check_tap_body_output(program)
+    check_thread_failure(program)
+    check_junit_much_output(program)
     check_ending_bodies(program)
     check_forking_bodies(program)
     check_escaped_grandchild(program)
