@@ -5,8 +5,9 @@ Usage: check_isolation.py RECORD
 RECORD is the fixture with a test per outcome (passing and printing,
 failing with two messages, the two skips, a failure on a thread the body
 starts, printing on its own: a little, more than the child's pipe holds,
-a line in two pieces). Each reporter (the console, -q, --tap, -j) is run
-with and without --isolate, sequentially and under -p 2, and the outputs
+a line in two pieces, a shell writing to /dev/stdout). Each reporter (the
+console, -q, --tap, -j) is run with and without --isolate, sequentially
+and under -p 2, and the outputs
 are compared whole, once normalised (durations, thread ids); the JUnit
 file of an isolated run also holds, as the test's output, what its body
 printed on its own, cut at 1 MiB with the count of what was left out. Then
@@ -76,7 +77,7 @@ TAP_TESTS = ["-f", "passes:fails:skips_on:skips_test"]
 # Bodies whose own output is large or comes in pieces, for the reporters
 # that show it where a sequential run in one process does (the console,
 # -q; under -p a body's line in pieces meets the other worker's lines).
-PRINTING_TESTS = ":prints_much:prints_in_pieces"
+PRINTING_TESTS = ":prints_much:prints_in_pieces:prints_through_dev_stdout"
 
 
 def check_same_reports(program):
