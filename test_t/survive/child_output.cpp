@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "core/descriptors.h"
@@ -31,8 +32,9 @@ struct ChildOutput::Shared {
 
 namespace {
 
-// The pipe holds as much as a user may ask for without privileges (the
-// child waits for the parent less often); the parent reads it whole.
+// A pipe that the child writes to holds as much as a user may ask for
+// without privileges (the child waits for the parent less often); the
+// parent reads it whole. Only those: most tests print nothing.
 constexpr int pipe_size = 1024 * 1024;
 constexpr size_t buffer_size = 1024 * 1024;
 // Without a buffer of that size, a small one: the output still goes on.
@@ -76,25 +78,21 @@ const char *ChildOutput::open_for_test() {
     int ends[2];
     if (!open_private_pipe(ends)) return "pipe";
     fcntl(ends[0], F_SETFL, O_NONBLOCK);
-    fcntl(ends[0], F_SETPIPE_SZ, pipe_size);  // the default size when refused
     read_end_ = ends[0];
     write_end_ = ends[1];
     begin_ = end_ = scanned_ = 0;
     taken_ = relayed_ = 0;
+    enlarged_ = false;
     shared_->taken.store(0, std::memory_order_relaxed);
     shared_->sequence.store(0, std::memory_order_release);
     return nullptr;
 }
 
-void ChildOutput::close_write_end() {
-    if (write_end_ >= 0) close(write_end_);
-    write_end_ = -1;
-}
-
 void ChildOutput::close_pipe() {
-    close_write_end();
-    if (read_end_ >= 0) close(read_end_);
-    read_end_ = -1;
+    for (int *end : {&read_end_, &write_end_}) {
+        if (*end >= 0) close(*end);
+        *end = -1;
+    }
 }
 
 uint64_t ChildOutput::written() const {
@@ -126,6 +124,10 @@ bool ChildOutput::take(uint64_t to) {
     }
     size_t want = capacity_ - end_;
     if (to - taken_ < want) want = static_cast<size_t>(to - taken_);
+    if (!enlarged_) {
+        enlarged_ = true;
+        fcntl(read_end_, F_SETPIPE_SZ, pipe_size);  // the default size when refused
+    }
     shared_->sequence.fetch_add(1, std::memory_order_seq_cst);
     ssize_t n;
     do n = read(read_end_, buffer_ + end_, want);

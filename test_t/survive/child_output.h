@@ -26,10 +26,10 @@ class ChildOutput {
     // Before a test's fork, in the parent: a new pipe, the count at 0.
     // The name of the call that failed, or null.
     const char *open_for_test();
-    // The end the child writes: its descriptor 1.
+    // The end the child writes: its descriptor 1. The parent keeps its
+    // own copy open until the test's end, so that the child's end does
+    // not wake the parent by its pipe (a child's end is seen by its pidfd).
     int write_end() const { return write_end_; }
-    // In the parent, once the child is forked: only the child writes.
-    void close_write_end();
     // The bytes standard output has had since the test started, from
     // either side.
     uint64_t written() const;
@@ -62,6 +62,7 @@ class ChildOutput {
     size_t scanned_ = 0;  // from begin_: the held bytes known to hold no line break
     uint64_t taken_ = 0;
     uint64_t relayed_ = 0;
+    bool enlarged_ = false;  // the pipe, once the child writes to it
 };
 
 }  // namespace survive

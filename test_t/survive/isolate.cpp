@@ -774,7 +774,6 @@ bool run_isolated(void (*body)(void), bool &passed) {
         return false;
     }
     if (pid == 0) run_child(body, *child);
-    channel.out.close_write_end();
     note_child(pid);
     const int64_t slot = parallel_run_active.load(std::memory_order_acquire) ? calling_slot() : -1;
     Replay replay{entry, {}, {}, false};
