@@ -68,14 +68,24 @@ private:
 }  // namespace internal
 }  // namespace testing
 
+// The statement in the child; an exception that escapes it is an end of
+// its own, where the build has exceptions.
+#if GTEST_HAS_EXCEPTIONS
+#define GTEST_DEATH_TEST_STATEMENT_(statement) \
+    try {                                      \
+        if (true) { statement; }               \
+    } catch (...) {                            \
+        gtest_dt.ChildThrew();                 \
+    }
+#else
+#define GTEST_DEATH_TEST_STATEMENT_(statement) \
+    if (true) { statement; }
+#endif
+
 #define GTEST_DEATH_TEST_(statement, predicate, regex, fail)                                    \
     GTEST_AMBIGUOUS_ELSE_BLOCKER_                                                               \
     if (::testing::internal::DeathTest gtest_dt(#statement, __FILE__, __LINE__); gtest_dt.InChild()) { \
-        try {                                                                                   \
-            if (true) { statement; }                                                            \
-        } catch (...) {                                                                         \
-            gtest_dt.ChildThrew();                                                              \
-        }                                                                                       \
+        GTEST_DEATH_TEST_STATEMENT_(statement)                                                  \
         gtest_dt.ChildReturned();                                                               \
     } else if (const ::testing::AssertionResult gtest_ar = gtest_dt.Result(predicate, regex))   \
         ::testing::internal::NotePass();                                                        \

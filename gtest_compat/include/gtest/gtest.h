@@ -60,8 +60,17 @@
     type(type const &) = delete;              \
     GTEST_DISALLOW_ASSIGN_(type)
 #define GTEST_HAS_DEATH_TEST 1
+// A suite built with -fno-exceptions or -fno-rtti reads these as GoogleTest's.
+#if defined(__cpp_exceptions) || defined(__EXCEPTIONS)
 #define GTEST_HAS_EXCEPTIONS 1
+#else
+#define GTEST_HAS_EXCEPTIONS 0
+#endif
+#if defined(__GXX_RTTI) || defined(__cpp_rtti)
 #define GTEST_HAS_RTTI 1
+#else
+#define GTEST_HAS_RTTI 0
+#endif
 #define GTEST_HAS_STD_WSTRING 1
 #define GTEST_HAS_PARAM_TEST 1
 #define GTEST_HAS_TYPED_TEST 1
@@ -289,9 +298,14 @@ TestInfo *RegisterTestNamed(const std::string &test_suite_name, const std::strin
 
 // The readable name of a type, for typed tests.
 std::string DemangledName(const char *mangled);
+// Without RTTI there is no type's name to give, as in GoogleTest.
 template <class T>
 std::string GetTypeName() {
+#if GTEST_HAS_RTTI
     return DemangledName(typeid(T).name());
+#else
+    return "<type>";
+#endif
 }
 
 class TestRunner;
