@@ -98,29 +98,25 @@ struct BodyOutput {
 };
 BodyOutput body;
 
-// Whole lines of a full buffer to the overflow (all of it when it holds
-// no line break), the rest kept.
-void spill() {
+// Whole lines of a full buffer to `use`, or to the overflow when use is
+// null (all of it when it holds no line break), the rest kept: a line
+// that the buffer's end cut goes whole with the next.
+void spill(BodyOutputUse use, void *context) {
     const char *last = static_cast<const char *>(memrchr(body.held, '\n', body.size));
     const size_t cut = last != nullptr ? static_cast<size_t>(last - body.held) + 1 : body.size;
-    body.overflow(body.held, cut, body.context);
+    if (use != nullptr)
+        use(body.held, cut, context);
+    else
+        body.overflow(body.held, cut, body.context);
     memmove(body.held, body.held + cut, body.size - cut);
     body.size -= cut;
 }
 
-// What the pipe holds now, into the buffer; a full buffer goes to
-// `use` (the whole of it) or, when use is null, to the overflow. Called
-// with the mutex held.
+// What the pipe holds now, into the buffer; a full buffer goes to `use`
+// or, when use is null, to the overflow. Called with the mutex held.
 void read_pipe(BodyOutputUse use, void *context) {
     for (;;) {
-        if (body.size == sizeof body.held) {
-            if (use != nullptr) {
-                use(body.held, body.size, context);
-                body.size = 0;
-            } else {
-                spill();
-            }
-        }
+        if (body.size == sizeof body.held) spill(use, context);
         const ssize_t n = read(body.read_end, body.held + body.size, sizeof body.held - body.size);
         if (n > 0) {
             body.size += static_cast<size_t>(n);

@@ -140,6 +140,22 @@ void note(const char *text, size_t size) {
 }
 void note(const std::string &text) { note(text.data(), text.size()); }
 
+// The last line of an isolated test's own output, while its end has not
+// been relayed yet: the parent relays the output in pieces that need not
+// end where a line does.
+thread_local std::string printed_tail;
+
+// The test's output line that a piece's end cut, as one note.
+void end_printed_line() {
+    if (printed_tail.empty()) return;
+    note(printed_tail);
+    printed_tail.clear();
+}
+
+// A test's notes past this size go out at once, as comments before its
+// line, so that a test that prints without end is never held whole.
+constexpr size_t held_notes_limit = 64 * 1024;
+
 struct Tap final : Listener {
     pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
     bool version_written = false;
@@ -188,33 +204,79 @@ struct Tap final : Listener {
         put(line);
         pthread_mutex_unlock(&mutex);
     }
+    // The calling thread's test's notes, written out past the limit. Only
+    // this thread changes them, so their size needs no lock; the notes
+    // leave them under the reporter's lock, which the crash path takes
+    // before it reads them, so that it finds them either still there or
+    // written.
+    void spill_notes() {
+        Entry *entry = running_entry;
+        if (notes_of(entry).size() < held_notes_limit) return;
+        pthread_mutex_lock(&mutex);
+        {
+            NotesHeld held(entry);
+            std::string &kept = notes_of(entry);
+            std::string lines;
+            comment(lines, kept);
+            put(lines);
+            kept.clear();
+        }
+        pthread_mutex_unlock(&mutex);
+    }
     void test_started(const TestStarted &e) override {
+        printed_tail.clear();
         unlisted_notes.clear();
         NotesHeld held(e.entry);
         notes_of(e.entry).clear();
     }
     void check_failed(const CheckFailed &e) override {
+        end_printed_line();
         note(e.message);
         note(std::string("---------- 1 test failed from ") + e.func);
+        spill_notes();
     }
     // The going-on SKIP is a note: the test runs on and its checks give
     // its verdict, as the summary counts it.
     void skipped(const Skipped &e) override {
+        end_printed_line();
         note(one_line(e.banner));
         note(std::string(e.file) + ":" + std::to_string(e.line) + ":" + e.func + "(): Skipped");
     }
-    void text(const char *text, size_t size) override { note(text, size); }
-    // An isolated test's own standard output, relayed by the parent.
-    void printed(const char *text, size_t size) override { note(text, size); }
+    void text(const char *text, size_t size) override {
+        end_printed_line();
+        note(text, size);
+        spill_notes();
+    }
+    // An isolated test's own standard output, relayed by the parent: a
+    // line that a piece cut waits for the rest of it.
+    void printed(const char *text, size_t size) override {
+        const char *last = static_cast<const char *>(memrchr(text, '\n', size));
+        if (last == nullptr) {
+            printed_tail.append(text, size);
+            if (printed_tail.size() >= held_notes_limit) end_printed_line();
+        } else {
+            const size_t whole = static_cast<size_t>(last - text) + 1;
+            if (printed_tail.empty()) {
+                note(text, whole);
+            } else {
+                printed_tail.append(text, whole);
+                end_printed_line();
+            }
+            printed_tail.assign(last + 1, size - whole);
+        }
+        spill_notes();
+    }
     // A body that did not return, in a run that goes on (an isolated child
     // that crashed, a body that ended its thread): said first under the
     // test's line.
     void test_aborted(const TestAborted &e) override {
+        end_printed_line();
         const std::string first = std::string(ending_word(e.ending)) + " " + e.detail + "\n";
         NotesHeld held(e.entry);
         notes_of(e.entry).insert(0, first);
     }
     void exception(const ExceptionEscaped &e) override {
+        end_printed_line();
         note("EXCEPTION " + std::string(e.label) + " " + e.what);
     }
     void test_ended(const TestEnded &e) override {
@@ -229,6 +291,7 @@ struct Tap final : Listener {
             if (!reason.empty()) block += " " + reason;
         }
         block += "\n";
+        end_printed_line();
         {
             NotesHeld held(e.entry);
             std::string &kept = notes_of(e.entry);
