@@ -300,9 +300,15 @@ struct Tap final : Listener {
             // bounded by the tests under way.
             std::string().swap(kept);
         }
-        take_body_output([](const char *data, size_t size, void *to) {
-            comment(*static_cast<std::string *>(to), data, size);
-        }, &block);
+        // Under -p the bodies share descriptor 1: what it holds goes out now,
+        // in the order they wrote it, not with this line, which may wait
+        // for its rank.
+        if (parallel_run_active.load(std::memory_order_acquire))
+            take_body_output(comment_out_now, this);
+        else
+            take_body_output([](const char *data, size_t size, void *to) {
+                comment(*static_cast<std::string *>(to), data, size);
+            }, &block);
         pthread_mutex_lock(&mutex);
         const bool in_queue = parallel_run_active.load(std::memory_order_acquire) &&
                               e.entry != nullptr && e.entry->number < rank_in_round.size() &&
@@ -326,6 +332,15 @@ struct Tap final : Listener {
         for (auto &kept : waiting) write_test(kept.second);
         if (!waiting.empty()) next_rank = waiting.rbegin()->first + 1;
         waiting.clear();
+    }
+    // The bodies' text as comments, written at once.
+    static void comment_out_now(const char *data, size_t size, void *tap) {
+        std::string lines;
+        comment(lines, data, size);
+        Tap &self = *static_cast<Tap *>(tap);
+        pthread_mutex_lock(&self.mutex);
+        self.put(lines);
+        pthread_mutex_unlock(&self.mutex);
     }
     void run_ended(const RunEnded &) override {
         std::string tail;
@@ -399,13 +414,7 @@ void start() {
         if (!sink::save_stream_to(test_t_savelog)) report_undelivered = true;
         test_t_savelog = nullptr;
     }
-    sink::own_stream(divert_body_output([](const char *data, size_t size, void *) {
-        std::string lines;
-        comment(lines, data, size);
-        pthread_mutex_lock(&listener->mutex);
-        listener->put(lines);
-        pthread_mutex_unlock(&listener->mutex);
-    }, nullptr));
+    sink::own_stream(divert_body_output(Tap::comment_out_now, listener));
 }
 
 void end_abnormally(Entry *const *tests, size_t count, Entry *const *others, size_t other_count,

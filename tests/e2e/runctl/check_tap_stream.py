@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A test's large text under --tap: it is written while the test runs (the
 streaming tests wait until this reader has seen their first line), and
-every line arrives whole, in order, as one comment.
+every line arrives whole, in order, as one comment; the lines of two tests
+that share descriptor 1 under -p keep each one's order.
 
 usage: check_tap_stream.py PROGRAM
 """
@@ -24,6 +25,27 @@ CASES = [
     ("one_block", ["--tap", "--isolate"]),
     ("one_block", ["--tap", "-p", "2", "--isolate"]),
 ]
+
+# Two tests on two workers sharing descriptor 1: each one's lines, in the
+# order it wrote them.
+SHARED = ("writes_around:ends_first", ["--tap", "-p", "2"], {"a": 2000, "b": 1000})
+
+
+def run_shared(program, scratch):
+    tests, options, counts = SHARED
+    r = subprocess.run([program, "-f", tests] + options, cwd=scratch,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    lines = r.stdout.decode("utf-8", "replace").splitlines()
+    problems = []
+    for prefix, count in counts.items():
+        got = [int(l[3:]) for l in lines
+               if l.startswith("# " + prefix) and len(l) == 11 and l[3:].isdigit()]
+        if got != list(range(count)):
+            cut = next((k for k, n in enumerate(got) if n != k), len(got))
+            problems.append("%s: %d lines, in order up to line %d" % (prefix, len(got), cut))
+    if sum(1 for l in lines if l.startswith("ok ")) != 2:
+        problems.append("not two passing tests:\n" + "\n".join(l for l in lines if not l.startswith("# ")))
+    return problems
 
 
 def run_case(program, test, options, scratch):
@@ -72,6 +94,13 @@ def main():
             if not problems:
                 print("ok   %s" % label)
             failures += bool(problems)
+        problems = run_shared(program, scratch)
+        label = "%s %s" % (SHARED[0], " ".join(SHARED[1]))
+        for problem in problems:
+            print("FAIL %s: %s" % (label, problem))
+        if not problems:
+            print("ok   %s" % label)
+        failures += bool(problems)
     sys.exit(1 if failures else 0)
 
 
