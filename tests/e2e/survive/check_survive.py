@@ -304,12 +304,18 @@ def check_underscore_exit(program):
                   text == "" or text.endswith("\n"), repr(text[-200:]))
 
 
+def without_thread_leak_reports():
+    """ThreadSanitizer: workers that still run when exit ends the program
+    are no leak."""
+    os.environ["TSAN_OPTIONS"] = ":".join(
+        [o for o in [os.environ.get("TSAN_OPTIONS", ""), "report_thread_leaks=0"] if o])
+
+
 def check_exit_while_running(program, rounds=50):
     """exit in a body while the other workers start, run and end: the end
     of the program reads their logs and streams only once none of them is
     opening or closing one (a sanitizer build reports any race)."""
-    os.environ["TSAN_OPTIONS"] = ":".join(
-        [o for o in [os.environ.get("TSAN_OPTIONS", ""), "report_thread_leaks=0"] if o])
+    without_thread_leak_reports()
     for options in (["-p", "4"], ["-p", "4", "-o"]):
         for attempt in range(rounds):
             r = run([program, "-u", "-e"] + options, "exit3")
@@ -474,6 +480,8 @@ def check_tap_exit(program, rounds=20):
     without pause. The end writes that test's notes so far, read as its
     thread adds to them: nothing but TAP, its lines in order from the
     first, every run ending with status 3."""
+    # The workers still run when exit ends the program.
+    without_thread_leak_reports()
     for attempt in range(rounds):
         r = run([program, "--tap", "-p", "2"], "")
         what = "--tap -p 2, exit beside a noting test, run %d" % attempt
