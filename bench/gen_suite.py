@@ -52,23 +52,20 @@ MAIN = """
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fork_floor.h"
+
 // --fork-loop N: N bare fork + waitpid of this very program, its tests
 // registered and none run: the floor of a process per test in it.
 // --ready ARGS: the same tests under the ready mains' entry.
 int main(int argc, char **argv) {
+    // --fork-procs N: N single-threaded processes forking a child per test.
+    if (argc == 3 && strcmp(argv[1], "--fork-procs") == 0)
+        return fork_procs(atol(argv[2]), test_t_count_tests);
     if (argc >= 2 && strcmp(argv[1], "--ready") == 0) {
         argv[1] = argv[0];
         return test_t_main(argc - 1, argv + 1);
     }
-    if (argc == 3 && strcmp(argv[1], "--fork-loop") == 0) {
-        for (long i = atol(argv[2]); i > 0; --i) {
-            const pid_t pid = fork();
-            if (pid == 0) _exit(0);
-            int status;
-            waitpid(pid, &status, 0);
-        }
-        return 0;
-    }
+    if (argc == 3 && strcmp(argv[1], "--fork-loop") == 0) return fork_loop(atol(argv[2]));
     run_all_tests_args(argc, argv);
     return 0;
 }
@@ -120,7 +117,8 @@ def main(argv):
         text = criterion_suite(count)
     else:
         test = f"TEST({kind}) {{\n{body(kind, arg)}}}\n"
-        text = HEAD + (SPIN if kind == "spin" else "") + "\n" + test * count + MAIN
+        work = f"#define CHILD_WORK() spin_cpu_ms({arg})\n" if kind == "spin" else ""
+        text = HEAD + (SPIN if kind == "spin" else "") + "\n" + test * count + work + MAIN
     # Rewrite only on change, so that a re-run does not force a rebuild.
     try:
         with open(out, encoding="utf-8") as f:

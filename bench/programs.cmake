@@ -29,6 +29,7 @@ function(test_t_bench_suite target in_all kind count)
   endif()
   add_dependencies(bench_programs ${target})
   target_link_libraries(${target} PRIVATE test_t)
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   # The bodies only call into the framework, which keeps its own flags;
   # optimising thousands of them or describing them for a debugger only
   # slows the build.
@@ -83,6 +84,11 @@ if(GTest_FOUND)
   test_t_gtest_bench_suite(bench_gtest_silent -O2 gtest_loop 1000 100000)
 endif()
 
+# Isolated workers against N single-threaded processes forking as many
+# children (--fork-procs), empty and of 1 ms of CPU (bench/isolate_scaling.py).
+test_t_bench_suite(bench_isolate_empty OFF empty 2000)
+test_t_bench_suite(bench_isolate_spin OFF spin 2000 1)
+
 # The floor of an isolated test: a suite of no tests, linked as the others,
 # whose --fork-loop N forks and waits in a loop.
 test_t_bench_suite(bench_fork_wait OFF empty 0)
@@ -112,5 +118,6 @@ foreach(count 100000 1000000)
   add_executable(bench_scale_${count} EXCLUDE_FROM_ALL scale.cpp)
   target_compile_definitions(bench_scale_${count} PRIVATE SCALE_TESTS=${count})
   target_link_libraries(bench_scale_${count} PRIVATE test_t)
+  target_include_directories(bench_scale_${count} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   add_dependencies(bench_programs bench_scale_${count})
 endforeach()

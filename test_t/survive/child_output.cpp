@@ -88,6 +88,12 @@ const char *ChildOutput::open_for_test() {
     return nullptr;
 }
 
+void ChildOutput::use_pipe(int read_end, int write_end) {
+    close_pipe();
+    read_end_ = read_end;
+    write_end_ = write_end;
+}
+
 void ChildOutput::close_pipe() {
     for (int *end : {&read_end_, &write_end_}) {
         if (*end >= 0) close(*end);

@@ -26,6 +26,10 @@ class ChildOutput {
     // Before a test's fork, in the parent: a new pipe, the count at 0.
     // The name of the call that failed, or null.
     const char *open_for_test();
+    // In a child forked by a worker's fork server: the pipe the worker
+    // opened for this test (the count is the page the worker made before
+    // the server was forked, which all three share).
+    void use_pipe(int read_end, int write_end);
     // The end the child writes: its descriptor 1. The parent keeps its
     // own copy open until the test's end, so that the child's end does
     // not wake the parent by its pipe (a child's end is seen by its pidfd).

@@ -17,6 +17,11 @@ pthread_rwlock_t gate = PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP;
 // a test holds it (a paused one does not, for the while).
 thread_local bool holding = false;
 thread_local bool entered = false;
+// A process forked through the gate (a worker's fork server, a test's
+// child) runs one thread of the run: it forks without the gate, which it
+// leaves as the fork left it (the lock knows its writer by the thread id,
+// which a child does not share: its unlock would damage it).
+bool forked_through = false;
 
 void hold() {
     pthread_rwlock_rdlock(&gate);
@@ -31,36 +36,42 @@ void release() {
 }  // namespace
 
 void gate_enter() {
+    if (forked_through) return;
     if (entered) return;
     entered = true;
     hold();
 }
 
 void gate_leave() {
+    if (forked_through) return;
     if (!entered) return;
     entered = false;
     if (holding) release();
 }
 
 void gate_pause() {
+    if (forked_through) return;
     if (holding) release();
 }
 
 void gate_resume() {
+    if (forked_through) return;
     if (entered && !holding) hold();
 }
 
 pid_t gated_fork() {
+    if (forked_through) return fork();
     const bool held = holding;
     if (held) release();
     pthread_rwlock_wrlock(&gate);
     const pid_t pid = fork();
-    // The child has the gate as its one thread took it: it lets it go too.
-    pthread_rwlock_unlock(&gate);
     if (pid == 0) {
+        forked_through = true;
         entered = false;
+        holding = false;
         return pid;
     }
+    pthread_rwlock_unlock(&gate);
     if (held) hold();
     return pid;
 }

@@ -45,6 +45,7 @@
 #include "run/runner.h"
 #include "survive/child_output.h"
 #include "survive/fork_gate.h"
+#include "survive/fork_server.h"
 #include "survive/survive.h"
 #include "test_t_api.h"
 
@@ -74,7 +75,14 @@ struct Channel {
             if (fd >= 0) close(fd);
     }
 };
-thread_local Channel channel;
+thread_local Channel own_channel;
+// A worker's of a parallel isolated run: the channel made for its slot,
+// which its fork server shares (null: the thread's own).
+thread_local Channel *slot_channel = nullptr;
+Channel &channel() { return slot_channel != nullptr ? *slot_channel : own_channel; }
+// The workers' channels of the parallel run under way.
+Channel *worker_channels = nullptr;
+int64_t worker_channel_count = 0;
 // In a test's child: the channel of the thread that forked it, which every
 // thread of the child sends through (a thread that the body starts has a
 // channel of its own, never opened).
@@ -87,13 +95,13 @@ bool open_pipe(int (&ends)[2]) {
 }
 
 // Which part failed, or null. The output's pipe is new for each test.
-const char *open_channel() {
-    if (channel.events[0] < 0 && !open_pipe(channel.events)) return "pipe";
-    if (channel.err[0] < 0 && !open_pipe(channel.err)) return "pipe";
-    if (channel.result < 0)
-        channel.result = above_std_descriptors(memfd_create("test_t-result", MFD_CLOEXEC));
-    if (channel.result < 0) return "memfd_create";
-    return channel.out.open_for_test();
+const char *open_channel(Channel &opened) {
+    if (opened.events[0] < 0 && !open_pipe(opened.events)) return "pipe";
+    if (opened.err[0] < 0 && !open_pipe(opened.err)) return "pipe";
+    if (opened.result < 0)
+        opened.result = above_std_descriptors(memfd_create("test_t-result", MFD_CLOEXEC));
+    if (opened.result < 0) return "memfd_create";
+    return opened.out.open_for_test();
 }
 
 // Hands everything a pipe holds now to use(data, size), in pieces of a
@@ -307,10 +315,14 @@ uint64_t failed_before = 0;
 // Set by a thread around its fork of a test's child: the fork hook then
 // leaves the child to run_child.
 thread_local bool forking_test = false;
+// The program's SIGCHLD while a sequential run waits for a child, which
+// gets it back.
+KeptSigchld sequential_sigchld;
 
 [[noreturn]] void run_child(void (*body)(void), Entry &entry) {
     forking_test = false;  // a process its body forks is a stray one
-    child_channel = &channel;
+    sequential_sigchld.give_back();
+    child_channel = &channel();
     enter_child(&entry);
     isolated_child = true;
     child_entry = &entry;
@@ -322,8 +334,8 @@ thread_local bool forking_test = false;
     // What the parent had buffered is the parent's to write.
     if (parallel_run_active.load(std::memory_order_relaxed)) forget_inherited_output();
     else __fpurge(stdout);
-    if (dup2(channel.out.write_end(), STDOUT_FILENO) < 0 ||
-        dup2(channel.err[1], STDERR_FILENO) < 0)
+    if (dup2(channel().out.write_end(), STDOUT_FILENO) < 0 ||
+        dup2(channel().err[1], STDERR_FILENO) < 0)
         _exit(127);
     // Each line reaches the pipe as it is written: a child killed for its
     // time loses nothing it printed. (A buffer of its own puts the stream
@@ -396,7 +408,7 @@ struct Replay {
         // Small: a parent's write to a stack page that a child shares
         // costs a copy of the page.
         char buffer[1024];
-        const ssize_t got = pread(channel.result, buffer, sizeof buffer, 0);
+        const ssize_t got = pread(channel().result, buffer, sizeof buffer, 0);
         if (got <= 0) return;
         std::string large;
         uint64_t at = 0;
@@ -405,7 +417,7 @@ struct Replay {
             if (!fetch(buffer, static_cast<size_t>(got), at, sizeof head, large)) return;
             memcpy(&head, at + sizeof head <= static_cast<uint64_t>(got) ? buffer + at : large.data(),
                    sizeof head);
-            if (head.serial != channel.serial || head.size > (uint64_t(1) << 40)) return;
+            if (head.serial != channel().serial || head.size > (uint64_t(1) << 40)) return;
             const uint64_t from = at + sizeof head;
             if (!fetch(buffer, static_cast<size_t>(got), from, static_cast<size_t>(head.size), large))
                 return;
@@ -422,7 +434,7 @@ struct Replay {
         size_t done = 0;
         while (done < size) {
             const ssize_t n =
-                pread(channel.result, &large[done], size - done, static_cast<off_t>(at + done));
+                pread(channel().result, &large[done], size - done, static_cast<off_t>(at + done));
             if (n > 0) done += static_cast<size_t>(n);
             else if (n < 0 && errno == EINTR) continue;
             else return false;
@@ -431,7 +443,7 @@ struct Replay {
     }
 
     void read_events() {
-        read_pipe(channel.events[0], [this](const char *data, size_t size) { take(data, size); });
+        read_pipe(channel().events[0], [this](const char *data, size_t size) { take(data, size); });
     }
 
     // The output written so far, in whole lines, after the events sent
@@ -439,11 +451,11 @@ struct Replay {
     // any of those bytes is in the pipe when it is read. The bytes it
     // took from the pipe.
     uint64_t relay_lines() {
-        const uint64_t before = channel.out.taken();
-        const uint64_t end = channel.out.written();
+        const uint64_t before = channel().out.taken();
+        const uint64_t end = channel().out.written();
         read_events();
-        channel.out.relay(end, true);
-        return channel.out.taken() - before;
+        channel().out.relay(end, true);
+        return channel().out.taken() - before;
     }
 
     // Whole events are replayed where they were read; the start of one
@@ -467,7 +479,7 @@ struct Replay {
         while (!damaged && size - used >= sizeof(Head)) {
             Head head;
             memcpy(&head, data + used, sizeof head);
-            if (head.serial != channel.serial || head.size > (uint64_t(1) << 40)) {
+            if (head.serial != channel().serial || head.size > (uint64_t(1) << 40)) {
                 damaged = true;
                 return size;
             }
@@ -487,7 +499,7 @@ struct Replay {
             --result.messages;
             return;
         }
-        channel.out.relay(mark, false);
+        channel().out.relay(mark, false);
         const char *label = entry->node->label;
         switch (kind) {
             case Kind::passed: {
@@ -564,7 +576,7 @@ void cannot_isolate(const Entry &entry, const char *what) {
 struct ErrorRelay {
     std::string pending;
     void drain() {
-        read_pipe(channel.err[0], [this](const char *data, size_t size) { add(data, size); });
+        read_pipe(channel().err[0], [this](const char *data, size_t size) { add(data, size); });
     }
     void add(const char *data, size_t size) {
         const char *last = static_cast<const char *>(memrchr(data, '\n', size));
@@ -604,12 +616,13 @@ constexpr uint64_t busy_relay = 64 * 1024;
 
 // Replays the child's events and relays its output while it runs, and
 // reaps it, killing its group when it runs past --timeout (SIGTERM, then
-// SIGKILL after a grace period).
-ChildEnd wait_for_child(pid_t pid, Replay &replay, ErrorRelay &errors) {
+// SIGKILL after a grace period). A child that the thread's fork server
+// forked (`served`) is reaped there: its end is the server's word.
+ChildEnd wait_for_child(pid_t pid, bool served, Replay &replay, ErrorRelay &errors) {
     ChildEnd end;
     // Without a pidfd (an old kernel), the child is looked at every
     // millisecond, and its pipes are read once more after its end.
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    const int pidfd = served ? served_end() : static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     const int64_t limit_ms =
         timeout_seconds > 0 ? static_cast<int64_t>(timeout_seconds * 1000 + 0.5) : -1;
     int64_t deadline = limit_ms >= 0 ? clock_ms() + (limit_ms > 0 ? limit_ms : 1) : -1;
@@ -623,9 +636,9 @@ ChildEnd wait_for_child(pid_t pid, Replay &replay, ErrorRelay &errors) {
         // once it says the child has ended, the pipes it looks at after
         // hold everything the child wrote.
         struct pollfd polled[4] = {{pidfd, POLLIN, 0},
-                                   {channel.events[0], POLLIN, 0},
-                                   {channel.err[0], POLLIN, 0},
-                                   {watch_output ? channel.out.read_end() : -1, POLLIN, 0}};
+                                   {channel().events[0], POLLIN, 0},
+                                   {channel().err[0], POLLIN, 0},
+                                   {watch_output ? channel().out.read_end() : -1, POLLIN, 0}};
         int wait_ms = pidfd >= 0 ? relay_every_ms : 1;
         for (const int64_t until : {deadline, watch_output ? int64_t(-1) : watch_again}) {
             if (until < 0) continue;
@@ -659,7 +672,10 @@ ChildEnd wait_for_child(pid_t pid, Replay &replay, ErrorRelay &errors) {
                 deadline = -1;
             }
         }
-        if (pidfd < 0 || polled[0].revents != 0) {
+        if (served && polled[0].revents != 0) {
+            served_status(pid, end.status);
+            reaped = true;
+        } else if (pidfd < 0 || polled[0].revents != 0) {
             const pid_t done = waitpid(pid, &end.status, WNOHANG);
             if (done == pid) reaped = true;
             else if (done < 0 && errno != EINTR) break;
@@ -669,11 +685,15 @@ ChildEnd wait_for_child(pid_t pid, Replay &replay, ErrorRelay &errors) {
         replay.read_events();
         errors.drain();
     }
+    if (served && !reaped) {
+        served_status(pid, end.status);
+        reaped = true;
+    }
     while (!reaped) {
         if (waitpid(pid, &end.status, 0) == pid) reaped = true;
         else if (errno != EINTR) break;
     }
-    if (pidfd >= 0) close(pidfd);
+    if (pidfd >= 0 && !served) close(pidfd);
     return end;
 }
 
@@ -693,6 +713,46 @@ void on_fork_in_child() {
 }
 
 }  // namespace
+
+void make_worker_channels(int64_t workers) {
+    release_worker_channels();
+    worker_channels = new (std::nothrow) Channel[static_cast<size_t>(workers)];
+    worker_channel_count = worker_channels != nullptr ? workers : 0;
+}
+
+bool open_worker_channel(int64_t slot) {
+    if (slot < 0 || slot >= worker_channel_count) return false;
+    Channel &opened = worker_channels[slot];
+    // The output's count, which its children write, is made now: the
+    // server forked next shares it. Each test opens its own pipe.
+    if (open_channel(opened) != nullptr) return false;
+    opened.out.close_pipe();
+    return true;
+}
+
+void use_worker_channel(int64_t slot) {
+    slot_channel = slot >= 0 && slot < worker_channel_count ? &worker_channels[slot] : nullptr;
+}
+
+void release_worker_channels() {
+    delete[] worker_channels;
+    worker_channels = nullptr;
+    worker_channel_count = 0;
+}
+
+pid_t framework_fork() {
+    forking_test = true;
+    const pid_t pid = gated_fork();
+    forking_test = false;
+    return pid;
+}
+
+[[noreturn]] void run_test_child(void (*body)(void), Entry &entry, uint32_t serial,
+                                 int output_read, int output_write) {
+    channel().serial = serial;
+    channel().out.use_pipe(output_read, output_write);
+    run_child(body, entry);
+}
 
 void watch_forks() {
     static bool watching = false;
@@ -759,32 +819,44 @@ void child_thread_exited() {
 bool run_isolated(void (*body)(void), bool &passed) {
     Entry *entry = running_entry;
     if (entry == nullptr) return false;
-    if (const char *what = open_channel()) {
+    const int64_t slot = parallel_run_active.load(std::memory_order_acquire) ? calling_slot() : -1;
+    // A worker's first test takes the channel and the fork server made
+    // for its slot; then its children come from that server.
+    const bool has_server = slot >= 0 && take_server(slot);
+    if (const char *what = open_channel(channel())) {
         cannot_isolate(*entry, what);
         return false;
     }
-    ++channel.serial;
-    Entry *const child = entry_for_child(entry);
-    forking_test = true;
-    const pid_t pid = gated_fork();
-    forking_test = false;
+    ++channel().serial;
+    pid_t pid = -1;
+    const bool served = has_server && serve_test(*entry, body, channel().serial,
+                                                 channel().out.read_end(),
+                                                 channel().out.write_end(), pid);
+    if (!served) {
+        Entry *const child = entry_for_child(entry);
+        // Under -p the disposition is the whole process's: only a run
+        // on one thread changes it.
+        if (slot < 0) sequential_sigchld.take();
+        pid = framework_fork();
+        if (pid == 0) run_child(body, *child);
+    }
     if (pid < 0) {
+        sequential_sigchld.give_back();
         cannot_isolate(*entry, "fork");
-        channel.out.close_pipe();
+        channel().out.close_pipe();
         return false;
     }
-    if (pid == 0) run_child(body, *child);
     note_child(pid);
-    const int64_t slot = parallel_run_active.load(std::memory_order_acquire) ? calling_slot() : -1;
     Replay replay{entry, {}, {}, false};
     ErrorRelay errors;
-    const ChildEnd end = wait_for_child(pid, replay, errors);
+    const ChildEnd end = wait_for_child(pid, served, replay, errors);
+    sequential_sigchld.give_back();
     forget_child(pid);
     kill(-pid, SIGKILL);  // whatever the body left running in its group
     // Everything the child sent and wrote, in order.
     replay.read_result();
-    channel.out.relay(channel.out.written(), false);
-    channel.out.close_pipe();
+    channel().out.relay(channel().out.written(), false);
+    channel().out.close_pipe();
     errors.finish();
 
     const Result &result = replay.result;

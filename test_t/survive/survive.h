@@ -5,6 +5,8 @@
 #define TEST_T_SURVIVE_SURVIVE_H
 
 #include <cstddef>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -45,6 +47,29 @@ void thread_exited_in_body();
 // run_body. False when no child could be started (the caller then runs it
 // in-process).
 bool run_isolated(void (*body)(void), bool &passed);
+
+// The channels of a parallel isolated run's workers (the pipes an
+// isolated child and its parent talk through, and the count of its
+// output), made on the main thread before the workers' fork servers are
+// forked: a worker, its server and their children share their slot's.
+void make_worker_channels(int64_t workers);
+// False when the slot's channel cannot be opened (it then has none).
+bool open_worker_channel(int64_t slot);
+// The calling thread talks to its children through the slot's channel
+// from now on; -1: through its own.
+void use_worker_channel(int64_t slot);
+// At the run's end, once no thread uses them.
+void release_worker_channels();
+
+// A fork that the fork hook leaves alone: an isolated test's child, or a
+// worker's fork server.
+pid_t framework_fork();
+// The first step of an isolated test's child, forked by a fork server:
+// runs `body`, counting into `entry`, sends its events under `serial`
+// and writes its standard output to the test's pipe (both its ends, as
+// the worker opened them); it never returns.
+[[noreturn]] void run_test_child(void (*body)(void), Entry &entry, uint32_t serial,
+                                 int output_read, int output_write);
 
 // The children of isolated tests that run now, killed on an abnormal end
 // of the run so that none is left behind.

@@ -17,6 +17,7 @@
 #include "check/context.h"
 #include "run/runner.h"
 #include "survive/fork_gate.h"
+#include "survive/fork_server.h"
 #include "survive/survive.h"
 
 FILE **test_t_f_ou_th = nullptr;
@@ -184,6 +185,7 @@ void *test_t_run_parallel_tests(void *slot_number) {
     struct timespec start;
     test_t_head_parallel_run(&start, slot);
     test_t_execute_test_parallel(slot);
+    test_t::survive::stop_server();
     test_t_stat_end_parallel_run(
         test_t_count_fail_thread[slot] + test_t_count_pass_thread[slot] + test_t::take_skipped_on_thread(), start,
         slot);
@@ -205,6 +207,13 @@ void test_t_run_all_tests_parallel(int64_t workers) {
     test_t_head_all_parallel_run(&start);
     test_t::begin_round(1);
     fflush(stdout);  // the header comes before what the workers write to the descriptor
+    // Forked while the main thread is the run's only one; a worker with
+    // no test to take needs none.
+    if (test_t::survive::isolate) {
+        const uint64_t tests = test_t::count_selected();
+        test_t::survive::start_servers(tests < static_cast<uint64_t>(workers) ? static_cast<int64_t>(tests)
+                                                                              : workers);
+    }
 
     pthread_t bar;
     bool bar_started = false;
@@ -244,6 +253,7 @@ void test_t_run_all_tests_parallel(int64_t workers) {
     }
     if (supplied && started > 0) test_t::supply_chunks(test_t::slot_logs, static_cast<size_t>(workers), started);
     for (int64_t i = 0; i < started; ++i) pthread_join(threads[i], nullptr);
+    test_t::survive::stop_servers();
     if (bar_started) {
         test_t::wake_progress();
         pthread_join(bar, nullptr);

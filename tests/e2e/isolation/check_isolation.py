@@ -274,6 +274,11 @@ def main():
     check_ending_bodies(program)
     check_forking_bodies(program)
     check_escaped_grandchild(program)
+    return report()
+
+
+def report():
+    """Prints the failures; the exit status of the check."""
     for failure in failures:
         print(failure)
     print("%d failures" % len(failures))
