@@ -43,6 +43,9 @@ def run_shared(program, scratch):
         if got != list(range(count)):
             cut = next((k for k, n in enumerate(got) if n != k), len(got))
             problems.append("%s: %d lines, in order up to line %d" % (prefix, len(got), cut))
+    stderr = r.stderr.decode("utf-8", "replace")
+    if stderr.strip():
+        problems.append("standard error: %r" % stderr[-400:])
     if sum(1 for l in lines if l.startswith("ok ")) != 2:
         problems.append("not two passing tests:\n" + "\n".join(l for l in lines if not l.startswith("# ")))
     return problems
