@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/descriptors.h"
 #include "core/filter.h"
 #include "core/options.h"
 #include "core/run_control.h"
@@ -306,23 +307,10 @@ std::string json_list(const std::vector<Suite> &suites) {
 
 bool json_output() { return output != nullptr && strncmp(output, "json", 4) == 0; }
 
-bool write_all(int fd, const std::string &text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool write_output(const char *program, const std::string &text) {
     const std::string path = output_file(program);
     const bool written = write_report_file(json_output() ? "GoogleTest JSON report" : "GoogleTest XML report",
-                                           path.c_str(), [&](int fd) { return write_all(fd, text); });
+                                           path.c_str(), [&](int fd) { return write_all(fd, text.data(), text.size()); });
     if (!written) report_undelivered = true;
     return written;
 }

@@ -19,6 +19,7 @@
 #include "report/events.h"
 #include "report/raw_writer.h"
 #include "report/report_file.h"
+#include "core/descriptors.h"
 #include "report/slot_log.h"
 #include "report/xml_text.h"
 #include "run/parallel/merge.h"
@@ -95,7 +96,7 @@ struct XmlSink {
     void operator()(const char *data, size_t size) {
         if (text != nullptr) {
             text->append(data, size);
-        } else if (!failed && !write_fully(fd, data, size)) {
+        } else if (!failed && !write_all(fd, data, size)) {
             failed = true;
             error = errno;
         }

@@ -175,8 +175,8 @@ bool save_stream_to(const char *name) {
 }
 
 void write_stream(const char *data, size_t size) {
-    if (!write_fully(stream_fd, data, size)) note_stream_error();
-    if (save_fd >= 0 && !write_fully(save_fd, data, size)) save_failed.store(true);
+    if (!write_all(stream_fd, data, size)) note_stream_error();
+    if (save_fd >= 0 && !write_all(save_fd, data, size)) save_failed.store(true);
 }
 
 void write_stream_pieces(const struct iovec *pieces, int count) {
@@ -189,7 +189,7 @@ void write_stream_pieces(const struct iovec *pieces, int count) {
         for (int i = 0; i < count; ++i) {
             const size_t skip = done < pieces[i].iov_len ? done : pieces[i].iov_len;
             done -= skip;
-            if (!write_fully(stream_fd, static_cast<const char *>(pieces[i].iov_base) + skip,
+            if (!write_all(stream_fd, static_cast<const char *>(pieces[i].iov_base) + skip,
                              pieces[i].iov_len - skip)) {
                 note_stream_error();
                 break;
@@ -198,7 +198,7 @@ void write_stream_pieces(const struct iovec *pieces, int count) {
     }
     if (save_fd >= 0)
         for (int i = 0; i < count; ++i)
-            if (!write_fully(save_fd, static_cast<const char *>(pieces[i].iov_base), pieces[i].iov_len))
+            if (!write_all(save_fd, static_cast<const char *>(pieces[i].iov_base), pieces[i].iov_len))
                 save_failed.store(true);
 }
 

@@ -191,19 +191,6 @@ void LineBuffer::append(const char *data, size_t size) {
     if (last != nullptr) published_.store(complete, std::memory_order_release);
 }
 
-bool write_fully(int fd, const char *data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 void write_stream_buffer(FILE *stream, int fd, bool whole_lines) {
     if (stream == nullptr) return;
     const char *begin = stream->_IO_write_base;
@@ -214,7 +201,7 @@ void write_stream_buffer(FILE *stream, int fd, bool whole_lines) {
         if (last == nullptr) return;
         end = last + 1;
     }
-    write_fully(fd, begin, static_cast<size_t>(end - begin));
+    write_all(fd, begin, static_cast<size_t>(end - begin));
 }
 
 namespace {
@@ -563,17 +550,8 @@ void write_out(const char *data, size_t size) {
         begin_long_write();
     else
         mine = &begin_short_write();
-    while (size > 0) {
-        const ssize_t n = write(STDOUT_FILENO, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            // As stdio does, a failing standard output loses the rest.
-            note_stdout_error(errno);
-            break;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
+    // A failing standard output loses the rest, as stdio does.
+    if (!write_all(STDOUT_FILENO, data, size)) note_stdout_error(errno);
     if (alone)
         end_long_write();
     else

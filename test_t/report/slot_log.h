@@ -242,8 +242,6 @@ void forget_inherited_output();
 // Writes what a stdio stream's buffer holds (only up to its last newline
 // when `whole_lines`) to `fd`, with write(2) only.
 void write_stream_buffer(FILE *stream, int fd, bool whole_lines);
-// write(2) of the whole of `data`, again after EINTR; false on an error.
-bool write_fully(int fd, const char *data, size_t size);
 
 }  // namespace test_t
 

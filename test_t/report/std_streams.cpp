@@ -38,6 +38,7 @@ void guard_std_descriptors() {
             close(opened);
         }
     }
+    block_std_outputs();
     static std::atomic<bool> registered{false};
     if (!registered.exchange(true)) atexit(check_stdout_at_exit);
 }

@@ -7,8 +7,9 @@
 namespace test_t {
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so
-// that no file the run opens later takes its place; also has the end of
-// the program check standard output.
+// that no file the run opens later takes its place, and makes 1 and 2
+// blocking when they can be (block_std_outputs); also has the end of the
+// program check standard output.
 void guard_std_descriptors();
 // Standard output writes through a 64 KiB buffer: a test's lines then
 // leave in one write, not line by line on a terminal nor in pieces of the

@@ -187,13 +187,13 @@ void deliver_ordered(Kind kind) {
     for (int64_t i = 0; i <= n; ++i) {
         SlotLog &log = slot_logs[i];
         visit_slot_log_abnormally(log, [&](const char *data, size_t size) {
-            write_fully(STDOUT_FILENO, data, size);
-            if (save >= 0 && !write_fully(save, data, size)) save_complete = false;
+            write_all(STDOUT_FILENO, data, size);
+            if (save >= 0 && !write_all(save, data, size)) save_complete = false;
         });
         compose_lines(kind, static_cast<size_t>(i));
         if (line_size > 0) {
-            write_fully(STDOUT_FILENO, line, line_size);
-            if (save >= 0 && !write_fully(save, line, line_size)) save_complete = false;
+            write_all(STDOUT_FILENO, line, line_size);
+            if (save >= 0 && !write_all(save, line, line_size)) save_complete = false;
         }
         finish_slot_log_abnormally(log, line, line_size);
     }
@@ -201,7 +201,7 @@ void deliver_ordered(Kind kind) {
     line_size = 0;
     for (size_t k = 0; k < named_count; ++k)
         if (named[k].slot > static_cast<size_t>(n)) compose_lines(kind, named[k].slot);
-    if (line_size > 0) write_fully(STDOUT_FILENO, line, line_size);
+    if (line_size > 0) write_all(STDOUT_FILENO, line, line_size);
     if (save >= 0) close(save);
     if (test_t_removelog && save_complete && test_t_log_name_file_thrd != nullptr) {
         // Twice: a worker may have been opening its log meanwhile.
@@ -273,7 +273,7 @@ void deliver(Kind kind) {
         else
             write_stream_buffer(stdout, STDOUT_FILENO, false);
         compose_lines(kind, busy_size + 1);
-        write_fully(STDOUT_FILENO, line, line_size);
+        write_all(STDOUT_FILENO, line, line_size);
     }
     const char *type = kind == Kind::exited ? "exit" : kind == Kind::timeout ? "timeout" : nullptr;
     if (type == nullptr) {

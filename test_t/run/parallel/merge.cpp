@@ -1,7 +1,6 @@
 #include "run/parallel/merge.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -60,32 +59,9 @@ private:
 };
 
 void GatheredWrites::flush() {
-    struct iovec *piece = pieces_;
-    int left = count_;
+    const int count = count_;
     count_ = 0;
-    while (left > 0 && error_ == 0) {
-        const ssize_t n = writev(fd_, piece, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                // A descriptor set non-blocking waits until it takes more.
-                struct pollfd ready{fd_, POLLOUT, 0};
-                if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
-            }
-            error_ = errno != 0 ? errno : EIO;
-            break;
-        }
-        size_t written = static_cast<size_t>(n);
-        while (left > 0 && written >= piece->iov_len) {
-            written -= piece->iov_len;
-            ++piece;
-            --left;
-        }
-        if (left > 0) {
-            piece->iov_base = static_cast<char *>(piece->iov_base) + written;
-            piece->iov_len -= written;
-        }
-    }
+    if (error_ == 0) error_ = writev_all(fd_, pieces_, count);
 }
 
 // Whether the merge must leave the slot's bytes in memory: only for a log
