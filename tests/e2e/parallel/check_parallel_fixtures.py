@@ -14,7 +14,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 import parallel_report as p
 
@@ -512,14 +511,7 @@ def run_to_slow_reader(argv):
         with tempfile.TemporaryFile() as err_file:
             child = subprocess.Popen(argv, cwd=directory, stdout=write_end, stderr=err_file)
             os.close(write_end)
-            pieces = []
-            while True:
-                piece = os.read(read_end, 64 * 1024)
-                if not piece:
-                    break
-                pieces.append(piece)
-                time.sleep(0.002)
-            os.close(read_end)
+            stdout = p.read_slowly(read_end)
             status = child.wait(timeout=60)
             err_file.seek(0)
             stderr = err_file.read()
@@ -527,7 +519,7 @@ def run_to_slow_reader(argv):
         for name in os.listdir(directory):
             with open(os.path.join(directory, name), "rb") as f:
                 files[name] = f.read().decode("utf-8", "surrogateescape")
-    return Result(status, b"".join(pieces), stderr, files)
+    return Result(status, stdout, stderr, files)
 
 
 def slow_reader(check, source_dir, program):

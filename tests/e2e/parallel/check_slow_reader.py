@@ -14,7 +14,6 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 import parallel_report as p
 
@@ -41,16 +40,6 @@ CASES = [
 ]
 
 
-def read_slowly(fd, pieces):
-    while True:
-        piece = os.read(fd, 64 * 1024)
-        if not piece:
-            break
-        pieces.append(piece)
-        time.sleep(0.002)
-    os.close(fd)
-
-
 def run_to_slow_readers(argv, env, output_socket=False):
     """Standard output and standard error each a non-blocking pipe (or
     standard output a socket), read slowly."""
@@ -61,16 +50,18 @@ def run_to_slow_readers(argv, env, output_socket=False):
         fcntl.fcntl(write_end, fcntl.F_SETFL, fcntl.fcntl(write_end, fcntl.F_GETFL) | os.O_NONBLOCK)
     with tempfile.TemporaryDirectory() as directory:
         child = subprocess.Popen(argv, cwd=directory, env=env, stdout=ends[0][1], stderr=ends[1][1])
-        readers, texts = [], []
-        for read_end, write_end in ends:
+        readers, texts = [], [b"", b""]
+        for i, (read_end, write_end) in enumerate(ends):
             os.close(write_end)
-            texts.append([])
-            readers.append(threading.Thread(target=read_slowly, args=(read_end, texts[-1])))
+
+            def read(i=i, fd=read_end):
+                texts[i] = p.read_slowly(fd)
+            readers.append(threading.Thread(target=read))
             readers[-1].start()
         status = child.wait(timeout=100)
         for reader in readers:
             reader.join(timeout=100)
-    return status, b"".join(texts[0]), b"".join(texts[1])
+    return status, texts[0], texts[1]
 
 
 def run_to_files(argv, env):

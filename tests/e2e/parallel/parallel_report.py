@@ -10,6 +10,7 @@ advance: `normalise` masks them in a real report.
 import os
 import re
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
@@ -18,6 +19,20 @@ import report_model as m  # noqa: E402
 GREEN, RED, RESET = m.GREEN, m.RED, m.RESET
 THREAD_ID = "<thread id>"
 DEGREE = "\u00b0"
+
+
+def read_slowly(fd):
+    """Reads the pipe `fd` to its end, pausing after each read, so that a
+    program that writes faster finds it full; closes it."""
+    pieces = []
+    while True:
+        piece = os.read(fd, 64 * 1024)
+        if not piece:
+            break
+        pieces.append(piece)
+        time.sleep(0.002)
+    os.close(fd)
+    return b"".join(pieces)
 
 
 class Log(m.Process):
