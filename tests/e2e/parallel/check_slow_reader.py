@@ -36,6 +36,7 @@ CASES = [
     ("unordered", ["-p", "2"], {}, True, False),
     ("isolated", ["--isolate"], COUT, False, False),
     ("isolated crash", ["--isolate"], dict(COUT, LOUD_CRASH="1"), False, False),
+    ("isolated on workers", ["-p", "2", "--isolate"], {}, True, False),
     ("junit to standard output", ["-j", "/dev/stdout"], COUT, True, False),
 ]
 
