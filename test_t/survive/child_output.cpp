@@ -28,7 +28,12 @@ namespace survive {
 struct ChildOutput::Shared {
     std::atomic<uint64_t> sequence;
     std::atomic<uint64_t> taken;
+    std::atomic<uint64_t> held_after;  // the child's hold_after
 };
+
+namespace {
+constexpr uint64_t no_hold = UINT64_MAX;
+}  // namespace
 
 namespace {
 
@@ -71,7 +76,7 @@ const char *ChildOutput::open_for_test() {
     if (shared_ == nullptr) {
         void *mapped = mmap(nullptr, page_size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (mapped == MAP_FAILED) return "mmap";
-        shared_ = new (mapped) Shared{{0}, {0}};
+        shared_ = new (mapped) Shared{{0}, {0}, {no_hold}};
     }
     if (buffer_ == nullptr && !make_buffer()) return "malloc";
     close_pipe();
@@ -84,6 +89,7 @@ const char *ChildOutput::open_for_test() {
     taken_ = relayed_ = 0;
     enlarged_ = false;
     shared_->taken.store(0, std::memory_order_relaxed);
+    shared_->held_after.store(no_hold, std::memory_order_relaxed);
     shared_->sequence.store(0, std::memory_order_release);
     return nullptr;
 }
@@ -118,6 +124,16 @@ uint64_t ChildOutput::written() const {
         if (shared_->sequence.load(std::memory_order_acquire) == before || tries >= patience)
             return taken + static_cast<uint64_t>(queued);
     }
+}
+
+void ChildOutput::hold_after(uint64_t mark) {
+    shared_->held_after.store(mark, std::memory_order_release);
+}
+
+void ChildOutput::release_hold() { shared_->held_after.store(no_hold, std::memory_order_release); }
+
+uint64_t ChildOutput::held_after() const {
+    return shared_->held_after.load(std::memory_order_acquire);
 }
 
 bool ChildOutput::take(uint64_t to) {
@@ -173,6 +189,16 @@ void ChildOutput::relay(uint64_t to, bool whole_lines) {
         }
         if (!took && size == 0) return;
     }
+}
+
+void ChildOutput::relay_lines(uint64_t end, uint64_t held) {
+    if (held >= end) return relay(end, true);
+    relay(held, true);
+    // The rest waits in the buffer; the pipe is emptied into it, so that
+    // the child goes on to send what it holds.
+    while (take(end)) {
+    }
+    if (end_ - begin_ == capacity_) relay(end, true);
 }
 
 }  // namespace survive

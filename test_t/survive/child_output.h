@@ -37,6 +37,13 @@ class ChildOutput {
     // The bytes standard output has had since the test started, from
     // either side.
     uint64_t written() const;
+    // In the child: it holds events (passing checks it counts before it
+    // sends them) from `mark` on, and then no more. What is written after
+    // `mark` meanwhile waits in the parent for those events.
+    void hold_after(uint64_t mark);
+    void release_hold();
+    // In the parent: the mark the child holds events from, or UINT64_MAX.
+    uint64_t held_after() const;
     // The end the parent reads (its poll watches it).
     int read_end() const { return read_end_; }
     // In the parent: what the child wrote, from what was relayed up to
@@ -44,6 +51,11 @@ class ChildOutput {
     // break (a line longer than the buffer goes on in pieces), the rest
     // held for later.
     void relay(uint64_t to, bool whole_lines);
+    // While the child runs: whole lines up to `end`, but those written
+    // after `held` (held_after, read after `end`) only once the buffer is
+    // full of them, so that the child does not wait for ever for a parent
+    // that waits for it.
+    void relay_lines(uint64_t end, uint64_t held);
     // The bytes taken from the pipe so far.
     uint64_t taken() const { return taken_; }
     // At the test's end, in the parent: the pipe goes.

@@ -232,6 +232,9 @@ struct Sender final : Listener {
         frame.number(passed_count);
         frame.send();
         passed_count = 0;
+        // The last ones go to the result file, which the parent reads once
+        // the child has ended: the output after them waits until then.
+        if (result_at == nullptr) child_channel->out.release_hold();
     }
     // Each event but a pass: the passes before it go first.
     uint64_t mark() {
@@ -250,6 +253,9 @@ struct Sender final : Listener {
         passed_func = func;
         passed_count = 1;
         passed_mark = at;
+        // The parent holds back what is written after these passes until
+        // it has them.
+        child_channel->out.hold_after(at);
     }
     // An event of `kind` with its fields, in their order: texts and numbers.
     template <typename... Fields>
@@ -448,13 +454,15 @@ struct Replay {
 
     // The output written so far, in whole lines, after the events sent
     // before it: its size is taken first, so that every event sent before
-    // any of those bytes is in the pipe when it is read. The bytes it
-    // took from the pipe.
+    // any of those bytes is in the pipe when it is read, and so is the
+    // start of passes the child holds (before the events, which may hold
+    // them). The bytes it took from the pipe.
     uint64_t relay_lines() {
         const uint64_t before = channel().out.taken();
         const uint64_t end = channel().out.written();
+        const uint64_t held = channel().out.held_after();
         read_events();
-        channel().out.relay(end, true);
+        channel().out.relay_lines(end, held);
         return channel().out.taken() - before;
     }
 

@@ -5,11 +5,11 @@ Usage: check_isolation.py RECORD
 RECORD is the fixture with a test per outcome (passing and printing,
 failing with two messages, the two skips, a failure on a thread the body
 starts, printing on its own: a little, more than the child's pipe holds,
-a line in two pieces, a shell writing to /dev/stdout). Each reporter (the
-console, -q, --tap, -j) is run with and without --isolate, sequentially
-and under -p 2, and the outputs
-are compared whole, once normalised (durations, thread ids); the JUnit
-file of an isolated run also holds, as the test's output, what its body
+a line in two pieces, a line after a passing check, a shell writing to
+/dev/stdout). Each reporter (the console, -q, --tap, -j) is run with and
+without --isolate, sequentially and under -p 2, and the outputs are
+compared whole, once normalised (durations, thread ids); the JUnit file
+of an isolated run also holds, as the test's output, what its body
 printed on its own, cut at 1 MiB with the count of what was left out. Then
 the bodies that end their
 process (pthread_exit, exit) and those that fork are checked for what
@@ -77,7 +77,7 @@ TAP_TESTS = ["-f", "passes:fails:skips_on:skips_test"]
 # Bodies whose own output is large or comes in pieces, for the reporters
 # that show it where a sequential run in one process does (the console,
 # -q; under -p a body's line in pieces meets the other worker's lines).
-PRINTING_TESTS = ":prints_much:prints_in_pieces:prints_through_dev_stdout"
+PRINTING_TESTS = ":prints_much:prints_in_pieces:passes_then_prints:prints_through_dev_stdout"
 
 
 def check_same_reports(program):
