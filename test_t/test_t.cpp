@@ -230,15 +230,9 @@ void test_t_purge_tests(void) {
 }
 
 int64_t test_t_id_of_thread_executed(void) {
-    const pthread_t self = pthread_self();
-    if (test_t_id_thread_self != nullptr && test_t::slot_recorded != nullptr) {
-        for (int64_t i = 0; i <= test_t_parallel_nb; ++i) {
-            if (test_t::slot_recorded[i].load(std::memory_order_acquire) &&
-                pthread_equal(test_t_id_thread_self[i], self))
-                return i;
-        }
-    }
-    fprintf(stderr, "%s:%d:%s(): something wrong on %s\n", __FILE__, __LINE__,
-            "id_of_thread_executed", "id_of_thread_executed");
-    return -1;
+    const int64_t slot = test_t::slot_of_calling_thread();
+    if (slot < 0)
+        fprintf(stderr, "%s:%d:%s(): something wrong on %s\n", __FILE__, __LINE__,
+                "id_of_thread_executed", "id_of_thread_executed");
+    return slot;
 }

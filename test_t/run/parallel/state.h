@@ -20,8 +20,10 @@ extern std::atomic<bool> parallel_run_active;
 // unknown_slot when it has not been looked up yet.
 constexpr int64_t unknown_slot = INT64_MIN;
 extern thread_local int64_t current_slot;
-// The calling thread's slot in the parallel run under way (-1 for a
-// thread that owns none), looked up once per thread.
+// The calling thread's slot in the parallel run under way, or -1 for a
+// thread that owns none (one that a body started, say); says nothing.
+int64_t slot_of_calling_thread();
+// The same, looked up once per thread.
 int64_t calling_slot();
 // Set by a thread once it has recorded its identity in id_thread_self;
 // an entry not yet recorded never matches a thread.

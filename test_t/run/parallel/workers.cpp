@@ -43,8 +43,20 @@ std::atomic<bool> parallel_run_active{false};
 thread_local int64_t current_slot = unknown_slot;
 std::atomic<size_t> queue_cursor{0};
 
+int64_t slot_of_calling_thread() {
+    const pthread_t self = pthread_self();
+    if (test_t_id_thread_self == nullptr || slot_recorded == nullptr) return -1;
+    for (int64_t i = 0; i <= test_t_parallel_nb; ++i) {
+        if (slot_recorded[i].load(std::memory_order_acquire) && pthread_equal(test_t_id_thread_self[i], self))
+            return i;
+    }
+    return -1;
+}
+
+// A thread that a body started owns no slot: it is looked up like any
+// other, silently, and its lines go to standard output.
 int64_t calling_slot() {
-    if (current_slot == unknown_slot) current_slot = test_t_id_of_thread_executed();
+    if (current_slot == unknown_slot) current_slot = slot_of_calling_thread();
     return current_slot;
 }
 

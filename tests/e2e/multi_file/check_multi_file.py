@@ -3,7 +3,7 @@ numbered by its position in the run list, the checks of a helper function
 count for the test that called it, and -p runs in parallel with the same
 verdicts as a sequential run.
 
-Usage: check_multi_file.py PROGRAM FOREIGN_CHECK_PROGRAM
+Usage: check_multi_file.py PROGRAM FOREIGN_CHECK_PROGRAM FOREIGN_CHECK_READY_PROGRAM
 """
 
 import os
@@ -66,7 +66,7 @@ def check_run(check, what, args, program, positions, status_wanted):
 
 
 def main():
-    program, foreign = sys.argv[1], sys.argv[2]
+    program, foreign, foreign_ready = sys.argv[1], sys.argv[2], sys.argv[3]
     check = m.Checker()
     everything = list(range(len(TESTS)))
 
@@ -107,21 +107,21 @@ def main():
                     repr(sorted(cases.items())))
 
     # A check on a thread that a body started counts for that test, in a
-    # sequential run as under -p: the test fails, and nothing is said on
-    # standard error but, under -o, the identity lookup of the thread's
-    # report lines, which knows no slot for it.
-    lookup = re.compile(r"test_t/test_t\.cpp:\d+:id_of_thread_executed\(\): "
-                        r"something wrong on id_of_thread_executed\n")
+    # sequential run as under -p, with the program's own main and with the
+    # ready one (whose exit status is that of -e): the test fails, and
+    # nothing is said on standard error.
     failed = "===== FAIL 2 tests failed from %s" % m.label("starts_a_checking_thread", 0)
-    for args in ([], ["-p", "2", "-e"], ["-p", "2", "-o", "-e"]):
-        what = "foreign check %r" % args
-        status, out, err, _ = run(args, foreign)
+    for ready, args in ((False, []), (False, ["-p", "2", "-e"]), (False, ["-p", "2", "-o", "-e"]),
+                        (False, ["-p", "2", "-s", "saved.log"]), (True, ["-v"]),
+                        (True, ["-p", "2", "-o"]), (True, ["-p", "2", "-o", "-v"]),
+                        (True, ["-p", "2", "-s", "saved.log"])):
+        what = "foreign check %s%r" % ("(ready main) " if ready else "", args)
+        status, out, err, _ = run(args, foreign_ready if ready else foreign)
         check.true("%s: counts for the test" % what, failed in out)
         check.true("%s: one test passes, one fails" % what,
                    "===== PASS 1 tests\n" in out and "===== FAIL 1 tests, listed below:\n" in out)
-        check.true("%s: standard error: %r" % (what, err),
-                   err == "" or ("-o" in args and lookup.fullmatch(err) is not None))
-        check.equal("%s: exit status" % what, 1 if "-e" in args else 0, status)
+        check.equal("%s: standard error" % what, "", err)
+        check.equal("%s: exit status" % what, 1 if ready or "-e" in args else 0, status)
     check.finish()
 
 

@@ -247,19 +247,14 @@ def file_size_limit(check, source_dir, program):
 
 # ---- a thread that owns no slot ----
 
-LOOKUP_LINE = re.compile(r"test_t/test_t\.cpp:\d+:id_of_thread_executed\(\): "
-                         r"something wrong on id_of_thread_executed\n")
-
-
 def foreign_thread(check, source_dir, program):
     source = "tests/fixtures/parallel/foreign_thread.cpp"
     tests = {0: m.Test("starts_a_thread", 0, [m.passed()], source),
              1: m.Test("after", 1, [m.passed()], source)}
     argv = [program, "-p", "2", "-o", "-u"]
     result = run(argv)
-    check_ok(check, "-p 2 -o -u", result, stderr=None)
-    check.true("standard error: one line of the identity lookup expected, got %r" % result.stderr,
-               LOOKUP_LINE.fullmatch(result.stderr) is not None)
+    # The thread's slot is looked up silently: standard error stays empty.
+    check_ok(check, "-p 2 -o -u", result)
     found = check_parallel(check, tests, argv, result,
                            outside=["printed by a thread outside the run\n"])
     p.check_logs(check, "-p 2 -o -u", result.files, found, 2, ordered=True)
