@@ -683,6 +683,10 @@ void publish_worker_output() {
 void close_worker_output() {
     // The program is ending: its end writes out what the stream holds.
     if (worker_stream == nullptr || !begin_output_change()) return;
+    // Written out while still registered: a process forked meanwhile by
+    // another worker's body finds the bytes in a registered stream, which
+    // it discards, and never writes them a second time.
+    fflush(worker_stream);
     register_stream(nullptr, worker_stream);
     fclose(worker_stream);
     worker_stream = nullptr;
