@@ -8,10 +8,14 @@ long reports still in their buffers. Each run, repeated, shows every
 report line once, every forked process's line once and one summary.
 """
 
+import os
 import re
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import report_model as m  # noqa: E402
 
 ROUNDS = 30
 PRINTING_TESTS = 7
@@ -41,19 +45,15 @@ def problems_of(out, status):
 
 def main():
     program = sys.argv[1]
-    failures = []
+    check = m.Checker()
     for round_ in range(ROUNDS):
         with tempfile.TemporaryDirectory() as work:
             r = subprocess.run([program, "-u", "-p", "8"], cwd=work, capture_output=True,
                                timeout=60)
         found = problems_of(r.stdout.decode("utf-8", "replace"), r.returncode)
-        if found:
-            failures.append("FAIL: -p 8, round %d: %s" % (round_, "; ".join(found)))
-    for failure in failures:
-        print(failure)
-    print("%d failures" % len(failures))
-    return 1 if failures else 0
+        check.true("-p 8, round %d: %s" % (round_, "; ".join(found)), not found)
+    check.finish()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()
