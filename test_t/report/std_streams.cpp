@@ -13,9 +13,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <iostream>
+#ifdef __GLIBCXX__
+#include <ext/stdio_sync_filebuf.h>
+#endif
 
 #include "core/descriptors.h"
 
@@ -70,9 +75,50 @@ bool stdout_to_file() { return stdout_is_regular_file; }
 
 bool stdout_to_terminal() { return stdout_is_terminal; }
 
+namespace {
+
+ssize_t write_waiting(void *cookie, const char *data, size_t size) {
+    const int fd = static_cast<int>(reinterpret_cast<intptr_t>(cookie));
+    return write_all(fd, data, size) ? static_cast<ssize_t>(size) : -1;
+}
+
+// `stream` itself, or, when its descriptor stayed non-blocking (a socket,
+// which block_std_outputs cannot open anew), a stream on the same
+// descriptor whose writes wait for room: glibc's own stream drops what a
+// full socket refused. std::cout or std::cerr then write through the new
+// stream too, so that their text keeps its place among printf's.
+FILE *waiting_stream(FILE *stream, int fd, std::ostream *const (&users)[2]) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_NONBLOCK) == 0) return stream;
+    cookie_io_functions_t io{};
+    io.write = write_waiting;
+    FILE *own = fopencookie(reinterpret_cast<void *>(static_cast<intptr_t>(fd)), "w", io);
+    if (own == nullptr) return stream;
+    fflush(stream);
+#ifdef __GLIBCXX__
+    auto *buffer = new __gnu_cxx::stdio_sync_filebuf<char>(own);  // kept for the program's life
+    for (std::ostream *user : users)
+        if (user != nullptr) {
+            user->flush();
+            user->rdbuf(buffer);
+        }
+#else
+    (void)users;
+#endif
+    return own;
+}
+
+}  // namespace
+
 bool buffer_stdout() {
     static char buffer[64 * 1024];
     if (stdout_has_large_buffer) return true;
+    stdout = waiting_stream(stdout, STDOUT_FILENO, {&std::cout, nullptr});
+    FILE *error = waiting_stream(stderr, STDERR_FILENO, {&std::cerr, &std::clog});
+    if (error != stderr) {
+        setvbuf(error, nullptr, _IONBF, 0);
+        stderr = error;
+    }
     stdout_is_terminal = isatty(STDOUT_FILENO) != 0;
     struct stat st;
     stdout_is_regular_file = fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);

@@ -15,7 +15,9 @@ void guard_std_descriptors();
 // leave in one write, not line by line on a terminal nor in pieces of the
 // default 4 KiB elsewhere, which cost the kernel three times as much; a
 // terminal and a pipe are written at each test's start (console.cpp), so
-// their lines stay live. True when it does.
+// their lines stay live. True when it does. A standard output or error
+// still non-blocking (a socket) is first given a stream whose writes wait
+// for room.
 bool buffer_stdout();
 // Whether standard output is a regular file (known once buffer_stdout ran).
 bool stdout_to_file();

@@ -20,8 +20,8 @@ import parallel_report as p
 m = p.m
 
 # name, options, extra environment, whether the lines' order may vary,
-# whether standard output is a socket (which cannot be opened anew as a
-# blocking file of its own, so each write waits for room by itself).
+# whether standard output and error are sockets (which cannot be opened
+# anew as a blocking file of their own, so each write waits for room).
 # std::cout is printed only in runs without workers: under -p its lines mix
 # with the other worker's printf in any run. "-j /dev/stdout" is compared,
 # line for line in any order, with a run that writes the report to a file
@@ -32,7 +32,10 @@ CASES = [
     ("sequential", [], COUT, False, False),
     ("quiet", ["-q"], COUT, False, False),
     ("tap", ["--tap"], COUT, False, False),
+    ("sequential to a socket", [], COUT, False, True),
     ("tap to a socket", ["--tap"], COUT, False, True),
+    ("unordered to a socket", ["-p", "2"], {}, True, True),
+    ("isolated crash to a socket", ["--isolate"], dict(COUT, LOUD_CRASH="1"), False, True),
     ("unordered", ["-p", "2"], {}, True, False),
     ("isolated", ["--isolate"], COUT, False, False),
     ("isolated crash", ["--isolate"], dict(COUT, LOUD_CRASH="1"), False, False),
@@ -43,10 +46,11 @@ CASES = [
 
 def run_to_slow_readers(argv, env, output_socket=False):
     """Standard output and standard error each a non-blocking pipe (or
-    standard output a socket), read slowly."""
-    ends = [socket.socketpair() if output_socket else os.pipe(), os.pipe()]
+    socket), read slowly."""
     if output_socket:
-        ends[0] = tuple(os.dup(s.fileno()) for s in ends[0])
+        ends = [tuple(os.dup(end.fileno()) for end in socket.socketpair()) for _ in range(2)]
+    else:
+        ends = [os.pipe(), os.pipe()]
     for _, write_end in ends:
         fcntl.fcntl(write_end, fcntl.F_SETFL, fcntl.fcntl(write_end, fcntl.F_GETFL) | os.O_NONBLOCK)
     with tempfile.TemporaryDirectory() as directory:
