@@ -129,6 +129,7 @@ void run_as_set(int argc, char **argv) {
 }  // namespace test_t
 
 void test_t_run_all_tests_args(int argc, char **argv) {
+    test_t::survive::watch_memory();
     test_t::guard_std_descriptors();
     test_t::buffer_stdout();
     test_t::option_fault = false;
@@ -150,6 +151,7 @@ int test_t_exit_status(void) { return test_t::run_exit_status(); }
 
 int test_t_main(int argc, char **argv) {
     using namespace test_t;
+    survive::watch_memory();
     guard_std_descriptors();
     buffer_stdout();
     exit_status = true;

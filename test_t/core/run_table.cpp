@@ -12,6 +12,7 @@
 #include "core/options.h"
 #include "core/run_control.h"
 #include "core/run_list.h"
+#include "core/thread_owned.h"
 #include "survive/survive.h"
 
 namespace test_t {
@@ -85,7 +86,8 @@ Entry *entry_for_child(Entry *entry) {
         test_t_func_node node;
         std::string label;
     };
-    thread_local std::unique_ptr<ChildCopy> copy;
+    thread_local ThreadOwned<std::unique_ptr<ChildCopy>> owned_copy;
+    std::unique_ptr<ChildCopy> &copy = *owned_copy;
     if (copy == nullptr) copy.reset(new ChildCopy);
     copy->entry = *entry;
     copy->label = entry->node->label;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "core/thread_owned.h"
 
 namespace testing {
 namespace internal {
@@ -39,7 +40,8 @@ AssertionResult OpFailure(const char *expr1, const char *expr2, const char *op,
 
 const char *BooleanFailureText(const char *expression, const char *actual, const char *expected,
                                const char *explanation) {
-    thread_local std::string text;
+    thread_local test_t::ThreadOwned<std::string> owned_text;
+    std::string &text = *owned_text;
     text = std::string("Value of: ") + expression + "\n  Actual: " + actual;
     if (explanation != nullptr && *explanation != '\0') text += std::string(" (") + explanation + ")";
     text += "\nExpected: ";

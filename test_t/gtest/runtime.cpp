@@ -18,6 +18,7 @@
 #include "gtest/gtest-spi.h"
 #include "gtest/gtest.h"
 #include "test_t_api.h"
+#include "core/thread_owned.h"
 
 namespace testing {
 namespace internal {
@@ -60,7 +61,8 @@ struct Running {
     std::vector<std::string> trace;  // innermost last
     FailureCapture *capture = nullptr;
 };
-thread_local Running running;
+thread_local test_t::ThreadOwned<Running> owned_running;
+Running &running() { return *owned_running; }
 
 std::atomic<int> passed_tests{0}, failed_tests{0}, skipped_tests{0};
 
@@ -116,26 +118,26 @@ void leave_suite(SuiteState &suite) {
 }
 
 void run_record(Record &record) {
-    running = Running{};
-    running.info = record.info.get();
+    running() = Running{};
+    running().info = record.info.get();
     enter_suite(*record.suite);
     Test *test = nullptr;
     guarded("the test fixture's constructor", [&] { test = record.factory->CreateTest(); });
     if (test != nullptr) {
         guarded("SetUp()", [&] { TestRunner::SetUp(*test); });
-        if (running.fatal == 0 && !running.skipped)
+        if (running().fatal == 0 && !running().skipped)
             guarded("the test body", [&] { TestRunner::Body(*test); });
         guarded("TearDown()", [&] { TestRunner::TearDown(*test); });
         guarded("the test fixture's destructor", [&] { delete test; });
     }
     leave_suite(*record.suite);
-    if (running.fatal != 0 || running.nonfatal != 0)
+    if (running().fatal != 0 || running().nonfatal != 0)
         ++failed_tests;
-    else if (running.skipped)
+    else if (running().skipped)
         ++skipped_tests;
     else
         ++passed_tests;
-    running.info = nullptr;
+    running().info = nullptr;
 }
 
 // The one body that test_t runs for every GoogleTest test: it finds its
@@ -316,7 +318,7 @@ void NotePass() { test_t_gtest_pass(); }
 
 void ReportFailure(TestPartResult::Type type, const char *file, int line,
                    const std::string &message, const std::string &user) {
-    if (type == TestPartResult::kSuccess && running.capture == nullptr) {
+    if (type == TestPartResult::kSuccess && running().capture == nullptr) {
         test_t_gtest_pass();
         return;
     }
@@ -325,26 +327,26 @@ void ReportFailure(TestPartResult::Type type, const char *file, int line,
         if (!text.empty()) text += "\n";
         text += user;
     }
-    if (!running.trace.empty()) {
+    if (!running().trace.empty()) {
         text += "\nGoogle Test trace:";
-        for (size_t i = running.trace.size(); i-- > 0;) text += "\n" + running.trace[i];
+        for (size_t i = running().trace.size(); i-- > 0;) text += "\n" + running().trace[i];
     }
-    if (running.capture != nullptr) {
-        running.capture->Add(TestPartResult(type, file, line, text.c_str()));
+    if (running().capture != nullptr) {
+        running().capture->Add(TestPartResult(type, file, line, text.c_str()));
         return;
     }
     const char *name = test_t_gtest_running_name();
     if (type == TestPartResult::kSkip) {
-        running.skipped = true;
+        running().skipped = true;
         test_t_skip_test(text.c_str(), file, line, name != nullptr ? name : "");
         return;
     }
-    ++(type == TestPartResult::kFatalFailure ? running.fatal : running.nonfatal);
+    ++(type == TestPartResult::kFatalFailure ? running().fatal : running().nonfatal);
     const std::string report = location_of(file, line) + ": Failure\n" + text + "\n\n";
     test_t_gtest_fail(file, line, report.c_str());
 }
 
-uint64_t FatalFailureCount() { return running.fatal; }
+uint64_t FatalFailureCount() { return running().fatal; }
 
 struct AssertHelper::Data {
     TestPartResult::Type type;
@@ -362,15 +364,15 @@ void AssertHelper::operator=(const Message &message) const {
 }
 
 ScopedTraceEntry::ScopedTraceEntry(const char *file, int line, const std::string &message) {
-    running.trace.push_back(location_of(file, line) + ": " + message);
+    running().trace.push_back(location_of(file, line) + ": " + message);
 }
 ScopedTraceEntry::~ScopedTraceEntry() {
-    if (!running.trace.empty()) running.trace.pop_back();
+    if (!running().trace.empty()) running().trace.pop_back();
 }
 
-FailureCapture::FailureCapture() : outer_(running.capture) { running.capture = this; }
+FailureCapture::FailureCapture() : outer_(running().capture) { running().capture = this; }
 FailureCapture::~FailureCapture() {
-    if (running.capture == this) running.capture = outer_;
+    if (running().capture == this) running().capture = outer_;
 }
 
 namespace {
@@ -387,7 +389,7 @@ const char *type_text(TestPartResult::Type type) {
 
 void FailureCapture::Check(TestPartResult::Type type, const std::string &substr, const char *file,
                            int line) {
-    running.capture = outer_;
+    running().capture = outer_;
     const bool one = results_.size() == 1 && results_[0].type() == type &&
                      std::string(results_[0].message()).find(substr) != std::string::npos;
     if (one) {
@@ -408,16 +410,16 @@ void FailureCapture::Check(TestPartResult::Type type, const std::string &substr,
 
 }  // namespace internal
 
-bool Test::HasFatalFailure() { return internal::running.fatal != 0; }
-bool Test::HasNonfatalFailure() { return internal::running.nonfatal != 0; }
-bool Test::IsSkipped() { return internal::running.skipped; }
+bool Test::HasFatalFailure() { return internal::running().fatal != 0; }
+bool Test::HasNonfatalFailure() { return internal::running().nonfatal != 0; }
+bool Test::IsSkipped() { return internal::running().skipped; }
 void Test::RecordProperty(const std::string &, const std::string &) {}
 
 UnitTest *UnitTest::GetInstance() {
     static UnitTest instance;
     return &instance;
 }
-const TestInfo *UnitTest::current_test_info() const { return internal::running.info; }
+const TestInfo *UnitTest::current_test_info() const { return internal::running().info; }
 int UnitTest::total_test_count() const { return static_cast<int>(internal::RegisteredTestCount()); }
 int UnitTest::test_to_run_count() const { return total_test_count(); }
 int UnitTest::successful_test_count() const { return internal::passed_tests.load(); }

@@ -5,6 +5,7 @@
 #include "core/options.h"
 #include "core/run_control.h"
 #include "core/run_table.h"
+#include "core/thread_owned.h"
 #include "report/decimal.h"
 #include "report/sink.h"
 #include "run/runner.h"
@@ -20,7 +21,7 @@ namespace {
 #define TEST_T_RED "\033[0;31m"
 #define TEST_T_RESET "\033[0m"
 
-thread_local std::string line_buffer;
+thread_local ThreadOwned<std::string> line_buffer;
 
 const char *escape_of(Colour colour) {
     switch (colour) {
@@ -48,11 +49,11 @@ using sink::put;
 
 // The lines written once or more per test are put together by hand, which
 // costs a fraction of a formatted print.
-thread_local std::string plain_buffer;
+thread_local ThreadOwned<std::string> plain_buffer;
 
 std::string &start_line(const char *text) {
-    plain_buffer.assign(text);
-    return plain_buffer;
+    plain_buffer->assign(text);
+    return *plain_buffer;
 }
 
 std::string &operator<<(std::string &line, const char *text) { return line.append(text); }
@@ -103,7 +104,7 @@ void write_line(const char *plain, size_t size, Colour colour, Paint paint) {
                                                 : std::string::npos;
     const size_t total = escape_size + size + (lead != std::string::npos ? reset_size : 0);
     char small[1024];
-    std::string &large = line_buffer;
+    std::string &large = *line_buffer;
     char *out = small;
     if (total > sizeof small) {
         large.resize(total);
@@ -212,7 +213,7 @@ struct PassLine {
     bool made = false;
     std::string line;   // as written
 };
-thread_local PassLine pass_line;
+thread_local ThreadOwned<PassLine> pass_line;
 
 bool names(const PassLine &cached, const char *func) {
     const size_t n = cached.func.size();
@@ -226,7 +227,7 @@ void Console::check_passed(const char *func) {
     // The ready mains print no pass line unless asked (-v): nothing of it
     // is made.
     if (!pass_lines) return;
-    PassLine &cached = pass_line;
+    PassLine &cached = *pass_line;
     if (!names(cached, func) || cached.plain != test_t_unicolour) {
         cached.func = func;
         cached.plain = test_t_unicolour;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -248,7 +249,14 @@ struct JUnit final : Listener {
         c.error = e.entry->error;
         if (e.failed != 0 && c.failures.empty())
             c.failures.push_back(std::to_string(e.failed) + " checks failed");
-        c.fragment = render_case(c);
+        try {
+            c.fragment = render_case(c);
+        } catch (const std::bad_alloc &) {
+            // Short of memory: the case without the text it printed (the
+            // report keeps that); without memory even for this, the run ends.
+            std::string().swap(c.out);
+            c.fragment = render_case(c);
+        }
         // The fragment holds all that is written of the case.
         std::string().swap(c.out);
         std::vector<std::string>().swap(c.failures);
@@ -381,6 +389,29 @@ struct JUnit final : Listener {
     static void capture(const char *data, size_t size) {
         std::string *sink = captured_lines();
         if (sink == nullptr) return;
+        try {
+            capture_into(*sink, data, size);
+        } catch (const std::bad_alloc &) {
+            // Short of memory: the text ends where it is, and says so
+            // when it can.
+            if (left_out == 0) cut_at = sink->size();
+            left_out += size;
+            try {
+                say_left_out(*sink);
+            } catch (const std::bad_alloc &) {
+                sink->resize(cut_at);
+            }
+        }
+    }
+    static void say_left_out(std::string &sink) {
+        sink.resize(cut_at);
+        char digits[max_decimal_size];
+        sink.append("[... ");
+        sink.append(digits, decimal_text(left_out, digits));
+        sink.append(" more bytes left out: the report keeps them]\n");
+    }
+    static void capture_into(std::string &text, const char *data, size_t size) {
+        std::string *sink = &text;
         if (left_out == 0) {
             const size_t room = sink->size() < out_limit ? out_limit - sink->size() : 0;
             if (size <= room) {
@@ -393,11 +424,7 @@ struct JUnit final : Listener {
             cut_at = sink->size();
         }
         left_out += size;
-        sink->resize(cut_at);
-        char digits[max_decimal_size];
-        sink->append("[... ");
-        sink->append(digits, decimal_text(left_out, digits));
-        sink->append(" more bytes left out: the report keeps them]\n");
+        say_left_out(*sink);
     }
 };
 

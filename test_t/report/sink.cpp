@@ -10,6 +10,7 @@
 #include "core/descriptors.h"
 #include "core/options.h"
 #include "core/run_control.h"
+#include "core/thread_owned.h"
 #include "report/slot_log.h"
 #include "report/std_streams.h"
 #include "run/parallel/state.h"
@@ -25,8 +26,9 @@ namespace {
 // cannot go on writes the held lines of its test, also after an exit in a
 // body, when the thread's own variables are gone.
 thread_local bool holding = false;
-thread_local std::string own_hold;  // a thread that runs no test of a slot
-thread_local std::string *hold = &own_hold;
+thread_local ThreadOwned<std::string> own_hold;  // a thread that runs no test of a slot
+thread_local std::string *slot_hold = nullptr;
+std::string &hold() { return slot_hold != nullptr ? *slot_hold : *own_hold; }
 std::string *slot_holds = nullptr;  // by slot + 1 (0: a sequential run)
 size_t slot_hold_count = 0;
 
@@ -128,7 +130,7 @@ void put_now(const char *bytes, size_t size) {
 
 void put(const char *bytes, size_t size) {
     if (holding) {
-        hold->append(bytes, size);
+        hold().append(bytes, size);
         return;
     }
     put_now(bytes, size);
@@ -143,8 +145,8 @@ void flush_outside() { fflush(stdout); }
 void test_starting(int64_t slot) {
     if (!quiet) return;
     const size_t i = slot < 0 ? 0 : static_cast<size_t>(slot) + 1;
-    hold = i < slot_hold_count ? &slot_holds[i] : &own_hold;
-    hold->clear();
+    slot_hold = i < slot_hold_count ? &slot_holds[i] : nullptr;
+    hold().clear();
     holding = true;
 }
 
@@ -157,10 +159,10 @@ void test_ended(bool keep_held, int64_t nanoseconds) {
     if (!holding) return;
     holding = false;
     if (keep_held) {
-        put_now(hold->data(), hold->size());
+        put_now(hold().data(), hold().size());
         publish();
     }
-    hold->clear();
+    hold().clear();
 }
 
 void own_stream(int fd) { stream_fd = fd; }

@@ -23,6 +23,7 @@
 #include "core/descriptors.h"
 #include "core/options.h"
 #include "report/std_streams.h"
+#include "survive/survive.h"
 
 namespace test_t {
 
@@ -60,7 +61,8 @@ LineBuffer::Chunk *LineBuffer::new_chunk(size_t capacity) {
         else mapped = bytes;
     }
     if (memory == nullptr) memory = malloc(bytes);
-    if (memory == nullptr) throw std::bad_alloc();
+    // Short of memory: a smaller chunk, down to the first chunk's size.
+    if (memory == nullptr) return capacity > 4096 ? new_chunk(capacity / 2) : nullptr;
     Chunk *chunk = new (memory) Chunk;
     chunk->capacity = capacity;
     chunk->mapped = mapped;
@@ -95,12 +97,8 @@ bool LineBuffer::prepare_next() {
     if (capacity < mapped_chunk || preparing_ended_.load() ||
         spare_.load(std::memory_order_acquire) != nullptr)
         return false;
-    Chunk *chunk;
-    try {
-        chunk = new_chunk(capacity);
-    } catch (const std::bad_alloc &) {
-        return false;  // the appending thread tries for itself
-    }
+    Chunk *chunk = new_chunk(capacity);
+    if (chunk == nullptr) return false;  // the appending thread tries for itself
     Chunk *none = nullptr;
     if (!spare_.compare_exchange_strong(none, chunk)) {
         free_chunk(chunk);
@@ -163,17 +161,15 @@ void LineBuffer::freeze() {
     }
 }
 
-void LineBuffer::append(const char *data, size_t size) {
-    // Up to the last newline of what is appended: a reader never takes
-    // half a line.
-    const char *last = size > 0 ? static_cast<const char *>(memrchr(data, '\n', size)) : nullptr;
-    const size_t complete = last != nullptr ? size_ + static_cast<size_t>(last - data) + 1 : 0;
+size_t LineBuffer::append(const char *data, size_t size) {
+    const char *const begin = data;
     while (size > 0) {
         if (tail_ == nullptr || size_ == tail_->start + tail_->capacity) {
             // The tail is full (or there is none yet): a new chunk, linked
             // only once it is set up so that a reader never sees a half one.
             const size_t capacity = tail_ == nullptr ? 4096 : grown(tail_->capacity);
             Chunk *chunk = next_chunk(capacity);
+            if (chunk == nullptr) break;
             chunk->start = size_;
             if (tail_ == nullptr)
                 head_.store(chunk, std::memory_order_release);
@@ -188,7 +184,13 @@ void LineBuffer::append(const char *data, size_t size) {
         data += piece;
         size -= piece;
     }
-    if (last != nullptr) published_.store(complete, std::memory_order_release);
+    // Up to the last newline of what was appended: a reader never takes
+    // half a line.
+    const size_t taken = static_cast<size_t>(data - begin);
+    const char *last = taken > 0 ? static_cast<const char *>(memrchr(begin, '\n', taken)) : nullptr;
+    if (last != nullptr)
+        published_.store(size_ - taken + static_cast<size_t>(last - begin) + 1, std::memory_order_release);
+    return taken;
 }
 
 void write_stream_buffer(FILE *stream, int fd, bool whole_lines) {
@@ -253,7 +255,17 @@ void flush_file(SlotLog &log, size_t to) {
 
 ssize_t write_slot(void *cookie, const char *data, size_t size) {
     SlotLog &log = *static_cast<SlotLog *>(cookie);
-    log.kept.append(data, size);
+    const size_t taken = log.kept.append(data, size);
+    if (taken < size) {
+        // Memory is short: what it holds goes to the file (when it can be
+        // written), which frees its chunks for the rest.
+        if (log.fd >= 0 && !log.file_failed) {
+            flush_file(log, log.kept.size());
+            if (!log.file_failed) log.kept.drop_before(log.file_done.load(std::memory_order_relaxed));
+        }
+        if (log.kept.append(data + taken, size - taken) < size - taken)
+            survive::out_of_memory("the lines of a log");
+    }
     if (log.kept.held() > slot_log_memory && log.fd >= 0 && !log.file_failed) {
         // Too much in memory: the file takes it all (a log written at the
         // end too), and memory keeps only the last chunk.
@@ -580,14 +592,35 @@ void write_lines(const char *p, size_t left) {
     }
 }
 
+// Keeps the start of a line that is not ended yet; short of memory, it
+// goes out as it is (a line in two writes, but no byte lost).
+bool keep_pending(std::string &pending, const char *data, size_t size) {
+    try {
+        pending.append(data, size);
+        return true;
+    } catch (const std::bad_alloc &) {
+        write_lines(pending.data(), pending.size());
+        write_lines(data, size);
+        pending.clear();
+        return false;
+    }
+}
+
 ssize_t write_worker(void *cookie, const char *data, size_t size) {
     std::string &pending = static_cast<WorkerOutput *>(cookie)->pending;
-    pending.append(data, size);
-    const size_t last_newline = pending.rfind('\n');
-    if (last_newline != std::string::npos) {
-        write_lines(pending.data(), last_newline + 1);
-        pending.erase(0, last_newline + 1);
+    const char *last = size > 0 ? static_cast<const char *>(memrchr(data, '\n', size)) : nullptr;
+    if (last == nullptr) {
+        keep_pending(pending, data, size);
+        return static_cast<ssize_t>(size);
     }
+    const size_t whole = static_cast<size_t>(last - data) + 1;
+    if (pending.empty()) {
+        write_lines(data, whole);  // whole lines, without a copy
+    } else if (keep_pending(pending, data, whole)) {
+        write_lines(pending.data(), pending.size());
+        pending.clear();
+    }
+    keep_pending(pending, data + whole, size - whole);
     return static_cast<ssize_t>(size);
 }
 
@@ -626,8 +659,10 @@ void start_sharing() {
         if (shared_stdout == nullptr) {
             cookie_io_functions_t io{};
             io.write = write_shared;  // never closed, so no close function
-            shared_stdout_output = new WorkerOutput;
-            shared_stdout = fopencookie(shared_stdout_output, "w", io);
+            // Short of memory, stdout stays the program's own stream.
+            shared_stdout_output = new (std::nothrow) WorkerOutput;
+            if (shared_stdout_output != nullptr)
+                shared_stdout = fopencookie(shared_stdout_output, "w", io);
         }
         if (shared_stdout != nullptr) {
             fflush(stdout);
@@ -662,7 +697,9 @@ FILE *open_worker_output() {
     cookie_io_functions_t io{};
     io.write = write_worker;
     io.close = close_worker;
-    auto *output = new WorkerOutput;
+    // Short of memory, the worker writes through stdout (null here).
+    auto *output = new (std::nothrow) WorkerOutput;
+    if (output == nullptr) return nullptr;
     worker_stream = fopencookie(output, "w", io);
     if (worker_stream == nullptr) {
         delete output;

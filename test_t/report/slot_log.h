@@ -23,7 +23,9 @@ public:
     LineBuffer(const LineBuffer &) = delete;
     LineBuffer &operator=(const LineBuffer &) = delete;
     ~LineBuffer();
-    void append(const char *data, size_t size);
+    // Appends what memory can take: fewer bytes than `size` (the first
+    // ones) when no chunk can be had.
+    size_t append(const char *data, size_t size);
     size_t size() const { return size_; }
     size_t published() const { return published_.load(std::memory_order_acquire); }
     // The bytes before this offset are no longer in memory.
@@ -67,6 +69,7 @@ private:
         size_t mapped;    // the size of its mapping, or 0 when on the heap
         char data[1];     // capacity bytes
     };
+    // Null when no memory can be had, even for a smaller chunk.
     static Chunk *new_chunk(size_t capacity);
     static void free_chunk(Chunk *chunk);
     // The chunk for the next append that needs one of `capacity` bytes.

@@ -26,6 +26,7 @@
 
 #include "core/run_control.h"
 #include "core/run_table.h"
+#include "core/thread_owned.h"
 #include "report/decimal.h"
 #include "report/events.h"
 #include "report/raw_writer.h"
@@ -94,9 +95,10 @@ std::string one_line(const std::string &text) {
 // The calling thread's test's notes: its record's. A test the run table
 // does not know, and a thread that runs no test, note into a text of the
 // thread's own, which only such a test's line shows.
-thread_local std::string unlisted_notes;
+thread_local ThreadOwned<std::string> owned_unlisted_notes;
+std::string &unlisted_notes() { return *owned_unlisted_notes; }
 
-std::string &notes_of(Entry *entry) { return entry != nullptr ? entry->notes : unlisted_notes; }
+std::string &notes_of(Entry *entry) { return entry != nullptr ? entry->notes : unlisted_notes(); }
 
 // The crash path reads a running test's notes from another thread: each
 // change to a test's notes, and that reading, hold the lock of the test's
@@ -143,13 +145,14 @@ void note(const std::string &text) { note(text.data(), text.size()); }
 // The last line of an isolated test's own output, while its end has not
 // been relayed yet: the parent relays the output in pieces that need not
 // end where a line does.
-thread_local std::string printed_tail;
+thread_local ThreadOwned<std::string> owned_printed_tail;
+std::string &printed_tail() { return *owned_printed_tail; }
 
 // The test's output line that a piece's end cut, as one note.
 void end_printed_line() {
-    if (printed_tail.empty()) return;
-    note(printed_tail);
-    printed_tail.clear();
+    if (printed_tail().empty()) return;
+    note(printed_tail());
+    printed_tail().clear();
 }
 
 // A test's notes past this size go out at once, as comments before its
@@ -224,8 +227,8 @@ struct Tap final : Listener {
         pthread_mutex_unlock(&mutex);
     }
     void test_started(const TestStarted &e) override {
-        printed_tail.clear();
-        unlisted_notes.clear();
+        printed_tail().clear();
+        unlisted_notes().clear();
         NotesHeld held(e.entry);
         notes_of(e.entry).clear();
     }
@@ -252,17 +255,17 @@ struct Tap final : Listener {
     void printed(const char *text, size_t size) override {
         const char *last = static_cast<const char *>(memrchr(text, '\n', size));
         if (last == nullptr) {
-            printed_tail.append(text, size);
-            if (printed_tail.size() >= held_notes_limit) end_printed_line();
+            printed_tail().append(text, size);
+            if (printed_tail().size() >= held_notes_limit) end_printed_line();
         } else {
             const size_t whole = static_cast<size_t>(last - text) + 1;
-            if (printed_tail.empty()) {
+            if (printed_tail().empty()) {
                 note(text, whole);
             } else {
-                printed_tail.append(text, whole);
+                printed_tail().append(text, whole);
                 end_printed_line();
             }
-            printed_tail.assign(last + 1, size - whole);
+            printed_tail().assign(last + 1, size - whole);
         }
         spill_notes();
     }

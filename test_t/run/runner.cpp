@@ -224,7 +224,9 @@ test_t_failed_node *last_of(test_t_failed_node *node) {
 void test_t_append_failed_list(test_t_failed_node **head, const char *label) {
     using namespace test_t;
     test_t_failed_node *node = static_cast<test_t_failed_node *>(malloc(sizeof(test_t_failed_node)));
-    node->label = strdup(label);
+    char *copy = node != nullptr ? strdup(label) : nullptr;
+    if (copy == nullptr) survive::out_of_memory("the list of failed tests");
+    node->label = copy;
     node->next = nullptr;
     test_t_failed_node **tail = head == &test_t_failed_l ? &failed_l_tail : head == own_head ? &own_tail : nullptr;
     if (*head == nullptr) {

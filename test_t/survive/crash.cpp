@@ -14,13 +14,17 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cxxabi.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <new>
+#include <typeinfo>
 
 #include "check/counting.h"
 #include "check/forms.h"
@@ -121,6 +125,8 @@ constexpr size_t max_named = 256;
 Named named[max_named];
 size_t named_count = 0;
 junit::AbnormalCase abnormal[max_named];
+// The end is the framework's: memory ran out.
+bool out_of_memory_end = false;
 
 // The lines of the end (under -q with the held lines of their tests).
 char line[256 * 1024];
@@ -275,7 +281,10 @@ void deliver(Kind kind) {
         compose_lines(kind, busy_size + 1);
         write_all(STDOUT_FILENO, line, line_size);
     }
-    const char *type = kind == Kind::exited ? "exit" : kind == Kind::timeout ? "timeout" : nullptr;
+    const char *type = kind == Kind::exited    ? "exit"
+                       : kind == Kind::timeout ? "timeout"
+                       : out_of_memory_end     ? "out-of-memory"
+                                               : nullptr;
     if (type == nullptr) {
         // The signal's name, the first word of the detail.
         size_t k = 0;
@@ -413,6 +422,29 @@ void *watch(void *) {
     return nullptr;
 }
 
+// ---- memory that runs out ----
+
+void say(const char *text) { write_all(STDERR_FILENO, text, strlen(text)); }
+
+// A std::bad_alloc that no code of the framework caught: the run cannot
+// go on (the state it was changing is half changed), but its report can
+// be delivered, since that allocates nothing. Another exception takes
+// the way it took before.
+std::terminate_handler previous_terminate = nullptr;
+bool terminate_watched = false;
+
+bool bad_alloc_under_way() {
+    const std::type_info *type = abi::__cxa_current_exception_type();
+    return type != nullptr &&
+           (*type == typeid(std::bad_alloc) || *type == typeid(std::bad_array_new_length));
+}
+
+[[noreturn]] void on_terminate() {
+    if (bad_alloc_under_way()) out_of_memory("std::bad_alloc");
+    if (previous_terminate != nullptr) previous_terminate();
+    abort();
+}
+
 // ---- alternate signal stacks ----
 
 constexpr size_t alt_stack_size = 256 * 1024;
@@ -442,6 +474,39 @@ const char *signal_text(int signal) {
         case SIGHUP: return "SIGHUP (Hangup)";
         default: return "signal (unknown)";
     }
+}
+
+void watch_memory() {
+    if (terminate_watched) return;
+    terminate_watched = true;
+    previous_terminate = std::set_terminate(on_terminate);
+}
+
+void out_of_memory(const char *what) {
+    if (in_child || stray_process) {
+        // The test's own process: its parent reports the test's end.
+        say("test_t: out of memory (");
+        say(what);
+        say(") in a test's process\n");
+        die_by(SIGABRT);
+    }
+    if (!armed.load() || getpid() != run_pid) {
+        say("test_t: out of memory (");
+        say(what);
+        say(")\n");
+        write_stream_buffer(stdout, STDOUT_FILENO, false);
+        _exit(1);
+    }
+    // A second thread out of memory waits for the first one's end.
+    if (!enter()) _exit(1);
+    say("test_t: out of memory (");
+    say(what);
+    say("); the run ends with its report so far\n");
+    out_of_memory_end = true;
+    set_detail("out of memory");
+    name_tests(true);
+    deliver(Kind::interrupted);
+    _exit(1);
 }
 
 void note_child(int pid) {

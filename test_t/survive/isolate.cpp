@@ -38,6 +38,7 @@
 #include "check/forms.h"
 #include "core/descriptors.h"
 #include "core/run_table.h"
+#include "core/thread_owned.h"
 #include "report/console.h"
 #include "report/events.h"
 #include "report/slot_log.h"
@@ -75,11 +76,11 @@ struct Channel {
             if (fd >= 0) close(fd);
     }
 };
-thread_local Channel own_channel;
+thread_local ThreadOwned<Channel> own_channel;
 // A worker's of a parallel isolated run: the channel made for its slot,
 // which its fork server shares (null: the thread's own).
 thread_local Channel *slot_channel = nullptr;
-Channel &channel() { return slot_channel != nullptr ? *slot_channel : own_channel; }
+Channel &channel() { return slot_channel != nullptr ? *slot_channel : *own_channel; }
 // The workers' channels of the parallel run under way.
 Channel *worker_channels = nullptr;
 int64_t worker_channel_count = 0;

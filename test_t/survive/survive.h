@@ -36,6 +36,18 @@ void restore_dispositions();
 void arm_thread();
 void disarm_thread();
 
+// The framework cannot get the memory it needs (`what` says for what):
+// says so on standard error ("test_t: out of memory (what); the run ends
+// with its report so far"), then ends the run as an interrupted one: the
+// lines so far reach their destinations, every running test gets an
+// "INTERRUPTED ... out of memory" line, the JUnit file is written, and
+// the program ends with status 1. Allocates nothing. In a test's child
+// process it ends the child by SIGABRT, which its parent reports.
+[[noreturn]] void out_of_memory(const char *what);
+// Makes a std::bad_alloc that escapes the framework's code (and ends the
+// program through std::terminate) take out_of_memory. Once per process.
+void watch_memory();
+
 // The text of a signal for a report line: "SIGSEGV (Segmentation fault)".
 const char *signal_text(int signal);
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "run/parallel/state.h"
+#include "survive/survive.h"
 
 namespace test_t {
 
@@ -107,8 +108,9 @@ bool allocate_tables(int64_t workers) {
     counts_now = counts;
     for (const Table &t : tables) {
         if (!t.allocate(counts.of(t.per))) {
+            // They would fit, but the memory is taken: the run cannot start.
             release_tables();
-            return false;
+            survive::out_of_memory("the tables of a parallel run");
         }
     }
     for (size_t i = 0; i < counts.slots; ++i) test_t_log_name_file_thrd[i] = log_name_buffers + i * log_name_size;

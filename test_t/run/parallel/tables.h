@@ -22,8 +22,9 @@ extern pthread_t *worker_threads;
 extern int64_t *worker_slots;
 
 // Creates every table of a run of `workers` workers, zeroed; false (and
-// nothing allocated) when a count is out of range, the tables would not
-// fit in the machine's memory, or an allocation fails.
+// nothing allocated) when a count is out of range or the tables would not
+// fit in the machine's memory. An allocation that fails ends the run
+// (survive::out_of_memory).
 bool allocate_tables(int64_t workers);
 void release_tables();
 
