@@ -314,6 +314,19 @@ void name_tests(bool every_busy) {
         named[named_count++] = Named{own, busy_size};
 }
 
+// The calling thread's test when it is no longer busy but its end is
+// under way (its end event reached some reporters, not all): it ends as
+// the named ones do, in every report.
+void name_own_ending_test() {
+    Entry *own = running_entry;
+    if (own == nullptr || named_count >= max_named) return;
+    for (size_t k = 0; k < named_count; ++k)
+        if (named[k].entry == own) return;
+    const int64_t slot = parallel_run_active.load(std::memory_order_acquire) ? calling_slot() : -1;
+    const size_t i = busy_index(slot);
+    named[named_count++] = Named{own, i < busy_size ? i : busy_size};
+}
+
 long thread_kernel_id() { return static_cast<long>(syscall(SYS_gettid)); }
 
 // Lets one thread in; a thread that faults inside ends the program at
@@ -505,6 +518,7 @@ void out_of_memory(const char *what) {
     out_of_memory_end = true;
     set_detail("out of memory");
     name_tests(true);
+    name_own_ending_test();
     deliver(Kind::interrupted);
     _exit(1);
 }
