@@ -10,9 +10,9 @@ themselves). MODE names a row of MODES.
 Whatever fails, a run either completes or ends with its report so far:
 never by a signal, status 1 under -e (the suite has a failing test),
 "test_t: out of memory (...)" on standard error when it ends early, a
-JUnit file that parses (written also when the run ends early), every test
-it holds as ended with its closing line on standard output (when one test
-runs at a time), and no log left behind under -r.
+JUnit file written also when the run ends early (when one test runs at a
+time: one that parses, every test it holds as ended with its closing line
+on standard output), and no log left behind under -r.
 """
 
 import os
@@ -131,12 +131,12 @@ def judge(what, r, mode, reference):
     on_stdout = ended_on_stdout(r.out, tap)
     # Under -p the other workers go on while the end is written: a test
     # that ends meanwhile may reach the JUnit file and not standard output,
-    # and what bodies print meanwhile may cut a line of the end's.
+    # what bodies print meanwhile may cut a line of the end's, and the text
+    # of a running test may change while the end writes it.
     one_at_a_time = "-p" not in MODES[mode]
-    if r.junit is not None:
+    if r.junit is not None and one_at_a_time:
         cases = junit_cases(r.junit)
-        if check("%s: the JUnit file parses" % what, cases is not None, r.junit[-2000:]) and \
-                one_at_a_time:
+        if check("%s: the JUnit file parses" % what, cases is not None, r.junit[-2000:]):
             for name, ended in cases:
                 label = reference.label_of.get(name)
                 if ended and label is not None:
