@@ -134,7 +134,9 @@ def judge(what, r, mode, reference):
     # what bodies print meanwhile may cut a line of the end's, and the text
     # of a running test may change while the end writes it.
     one_at_a_time = "-p" not in MODES[mode]
-    if r.junit is not None and one_at_a_time:
+    if r.junit is None:
+        check("%s: the JUnit file is written" % what, not OOM_END.search(r.err), detail)
+    elif one_at_a_time:
         cases = junit_cases(r.junit)
         if check("%s: the JUnit file parses" % what, cases is not None, r.junit[-2000:]):
             for name, ended in cases:
@@ -142,8 +144,6 @@ def judge(what, r, mode, reference):
                 if ended and label is not None:
                     check("%s: %s, in the JUnit file, has its closing line" % (what, label),
                           label in on_stdout, detail)
-    elif OOM_END.search(r.err):
-        check("%s: the JUnit file is written at the end" % what, False, detail)
     if "-r" in MODES[mode]:
         check("%s: no log is left" % what, r.logs == [], "%s\n%s" % (r.logs, detail))
 
