@@ -48,7 +48,7 @@ MODES = {
 # Address-space limits in KiB, from a little above what the program needs
 # to load to more than it needs: in between, thread stacks, slot buffers,
 # the run table and the JUnit texts fail in turn.
-LIMITS = [12000, 16000, 20000, 24000, 28000, 32000, 40000, 48000, 64000, 100000]
+LIMITS = [8000, 10000, 12000, 16000, 20000, 24000, 28000, 32000, 40000, 48000, 64000, 100000]
 
 OOM_END = re.compile(r"^test_t: out of memory \([^)]*\); the run ends with its report so far$",
                      re.M)
