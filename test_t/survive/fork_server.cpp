@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/run_table.h"
+#include "core/thread_owned.h"
 #include "report/slot_log.h"
 #include "run/parallel/state.h"
 #include "survive/survive.h"
@@ -274,7 +275,8 @@ struct Server {
         unusable = true;
     }
 };
-thread_local Server server;
+thread_local ThreadOwned<Server> owned_server;
+Server &server() { return *owned_server; }
 
 // The server the main thread started for each slot, until its worker
 // takes it.
@@ -302,16 +304,16 @@ void start_servers(int64_t workers) {
 }
 
 bool take_server(int64_t slot) {
-    if (server.pid >= 0) return true;
-    if (server.unusable) return false;
+    if (server().pid >= 0) return true;
+    if (server().unusable) return false;
     // Taken once: a server that ends is not replaced.
-    server.unusable = true;
+    server().unusable = true;
     if (slot >= prepared_count || prepared[slot].pid < 0) return false;
     Server &own = prepared[slot];
     use_worker_channel(slot);
-    server.pid = own.pid;
-    server.link = own.link;
-    server.unusable = false;
+    server().pid = own.pid;
+    server().link = own.link;
+    server().unusable = false;
     own.pid = -1;
     own.link = -1;
     return true;
@@ -326,7 +328,7 @@ void stop_servers() {
 
 bool serve_test(const Entry &entry, void (*body)(void), uint32_t serial, int output_read,
                 int output_write, pid_t &pid) {
-    if (server.pid < 0) return false;
+    if (server().pid < 0) return false;
     const char *label = entry.node->label;
     Order order{body,
                 entry.number,
@@ -343,9 +345,9 @@ bool serve_test(const Entry &entry, void (*body)(void), uint32_t serial, int out
                        {const_cast<char *>(entry.name.data()), order.name_size}};
     const Passed output{{output_read, output_write}};
     Reply reply;
-    if (!send_all(server.link, pieces, 3, &output) || !receive(server.link, &reply, sizeof reply) ||
+    if (!send_all(server().link, pieces, 3, &output) || !receive(server().link, &reply, sizeof reply) ||
         reply.say != Say::forked) {
-        server.lost();
+        server().lost();
         return false;
     }
     pid = reply.value > 0 ? reply.value : -1;
@@ -353,24 +355,24 @@ bool serve_test(const Entry &entry, void (*body)(void), uint32_t serial, int out
     return true;
 }
 
-int served_end() { return server.link; }
+int served_end() { return server().link; }
 
 bool served_status(pid_t pid, int &status) {
     Reply reply;
-    if (receive(server.link, &reply, sizeof reply) && reply.say == Say::ended) {
+    if (receive(server().link, &reply, sizeof reply) && reply.say == Say::ended) {
         status = reply.value;
         return true;
     }
     // The server is gone: nothing is left to reap the child, which ends.
     kill(-pid, SIGKILL);
     kill(pid, SIGKILL);
-    server.lost();
+    server().lost();
     status = W_EXITCODE(0, SIGKILL);
     return false;
 }
 
 void stop_server() {
-    server.stop();
+    server().stop();
     use_worker_channel(-1);
 }
 
