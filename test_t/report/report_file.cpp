@@ -24,6 +24,17 @@ bool open_report_file(ReportFile &file, const char *path, const char *temp) {
     // names the reason.
     file.in_place = found ? !S_ISREG(st.st_mode) : !missing;
     if (file.in_place) {
+        // The program's own standard output or error when that is a regular
+        // file (/dev/stdout, say): written through its open file at its
+        // place, as to a pipe, not truncated and written over the report.
+        struct stat target, standard;
+        if (stat(path, &target) == 0 && S_ISREG(target.st_mode))
+            for (int fd = STDOUT_FILENO; fd <= STDERR_FILENO; ++fd)
+                if (fstat(fd, &standard) == 0 && standard.st_dev == target.st_dev &&
+                    standard.st_ino == target.st_ino) {
+                    file.fd = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+                    return file.fd >= 0;
+                }
         file.fd = open_private(path, O_WRONLY | O_CREAT | O_TRUNC);
         return file.fd >= 0;
     }

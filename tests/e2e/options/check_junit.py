@@ -436,6 +436,15 @@ def check_files(check, source_dir, program, output_program):
         out = result.stdout.decode("utf-8", "replace")
         check.true("/dev/stdout: the whole file beside the report: %r" % out[-200:],
                    re.search(r"<\?xml .*</testsuites>\n", out, re.S) is not None)
+        with tempfile.TemporaryFile() as out_file:
+            subprocess.run([program, "-u", "-j", "/dev/stdout"], cwd=work, stdout=out_file,
+                           stderr=subprocess.PIPE, timeout=60)
+            out_file.seek(0)
+            out = out_file.read().decode("utf-8", "replace")
+        # Not truncated and written over by the report: both are whole.
+        check.true("/dev/stdout to a regular file: the report and the whole file: %r" % out[:200],
+                   "========== Running" in out and "tests ran." in out and
+                   re.search(r"<\?xml .*</testsuites>\n", out, re.S) is not None)
         check.equal("no file beside", "fifo out.xml", " ".join(sorted(f for f in os.listdir(work) if not f.startswith("log_"))))
 
 
