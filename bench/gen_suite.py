@@ -8,6 +8,7 @@
   gen_suite.py OUT failing COUNT         COUNT tests of one failing check
   gen_suite.py OUT loop COUNT N          COUNT tests of a loop of N passing checks
   gen_suite.py OUT print COUNT MB        COUNT tests writing MB MiB each to standard output
+  gen_suite.py OUT report_lines COUNT N  COUNT tests printing N report lines (PRINT_REPORT)
   gen_suite.py OUT gtest COUNT CHECKS    the checks suite written for GoogleTest, to
                                          time beside it (EXPECT_EQ of ints)
   gen_suite.py OUT gtest_loop COUNT N    the loop suite written for GoogleTest
@@ -83,6 +84,8 @@ def body(kind, arg):
         return f"    for (int i = 0; i < {arg}; ++i) EXPECT_EQ_TYPE_INT(i, i);\n"
     if kind == "failing":
         return "    EXPECT_TRUE(0);\n"
+    if kind == "report_lines":
+        return f"    for (int i = 0; i < {arg}; ++i) PRINT_REPORT(\"line %d of the report\\n\", i);\n"
     if kind == "print":
         return ("    static char block[1 << 20];\n"
                 "    memset(block, 'x', sizeof block - 1);\n"
@@ -106,11 +109,12 @@ def criterion_suite(count):
 
 def main(argv):
     kinds = ("checks", "spin", "empty", "passing", "failing", "loop", "print", "gtest", "gtest_loop",
-             "criterion")
+             "criterion", "report_lines")
     if len(argv) < 4 or argv[2] not in kinds:
         sys.exit(__doc__)
     out, kind, count = argv[1], argv[2], int(argv[3])
-    arg = int(argv[4]) if kind in ("checks", "spin", "loop", "print", "gtest", "gtest_loop") else 0
+    arg = int(argv[4]) if kind in ("checks", "spin", "loop", "print", "gtest", "gtest_loop",
+                                       "report_lines") else 0
     if kind in ("gtest", "gtest_loop"):
         text = gtest_suite(count, arg, kind == "gtest_loop")
     elif kind == "criterion":

@@ -12,8 +12,12 @@ resident size of every process of the run (the program and the children
 it starts), as GNU time reports it (Debian's package time). Each run is checked for its summary line, so that a broken run is
 not measured as a small one. With several programs, their figures stand
 side by side (for instance the same suite built on two versions of the
-framework). The status is 1 when a run of the first program exceeds the
-same program's run without options by more than --limit MiB (default 64).
+framework). The rows marked "10^7 lines" run bench_report_lines from
+each PROGRAM's directory (one test printing ten million report lines) with
+-q, which holds a passing test's lines until its end, against the same
+program with no option. The status is 1 when a run of the first program
+exceeds its program's run without options by more than --limit MiB
+(default 64).
 """
 import argparse
 import os
@@ -34,6 +38,13 @@ VARIANTS = [
     ("-p 4 -s FILE", ["-p", "4", "-s", "saved.txt"]),
     ("--isolate", ["--isolate"]),
     ("--tap", ["--tap"]),
+]
+LINES = "bench_report_lines"
+LINE_VARIANTS = [
+    ("10^7 lines", []),
+    ("  -q", ["-q"]),
+    ("  -q -p 4", ["-q", "-p", "4"]),
+    ("  -q --isolate", ["-q", "--isolate"]),
 ]
 
 def measure(program, args, scratch):
@@ -75,14 +86,19 @@ def main():
         for label, args in VARIANTS:
             for program in programs:
                 figures[label, program] = measure(program, args, scratch)
+        for label, args in LINE_VARIANTS:
+            for program in programs:
+                lines = os.path.join(os.path.dirname(program), LINES)
+                figures[label, program] = measure(lines, args, scratch)
     print("peak RSS of every process of the run, MiB (beyond the run with no option)")
     print("%-14s" % "" + "".join("%28s" % n[-27:] for n in names))
     failed = False
-    for label, _ in VARIANTS:
+    for label, base_label in ([(v[0], "no option") for v in VARIANTS] +
+                              [(v[0], LINE_VARIANTS[0][0]) for v in LINE_VARIANTS]):
         row = "%-14s" % label
         for k, program in enumerate(programs):
             peak, complete = figures[label, program]
-            base = figures["no option", program][0]
+            base = figures[base_label, program][0]
             extra = (peak - base) / 1024
             row += "%28s" % ("%.1f (%+.1f)%s" % (peak / 1024, extra, "" if complete else " !"))
             if k == 0 and (extra > options.limit or not complete):

@@ -41,6 +41,9 @@ test_t_bench_suite(bench_spin ON spin 40 50)
 # Memory that does not grow with the passing checks: 500 tests of 100000
 # passing checks each (bench/memory.py).
 test_t_bench_suite(bench_memory OFF loop 500 100000)
+# Memory that does not grow with what a passing test prints under -q: one
+# test of 10 million report lines (bench/memory.py).
+test_t_bench_suite(bench_report_lines OFF report_lines 1 10000000)
 test_t_bench_suite(bench_empty OFF empty 20000)
 # As many empty tests as Criterion's suite beside it.
 test_t_bench_suite(bench_empty_1000 OFF empty 1000)

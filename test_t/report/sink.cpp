@@ -1,11 +1,14 @@
 #include "report/sink.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/descriptors.h"
 #include "core/options.h"
@@ -21,16 +24,118 @@ namespace test_t {
 namespace {
 
 // Under --quiet a test's lines are held until its verdict: kept when it
-// failed or skipped, dropped when it passed.
+// failed or skipped, dropped when it passed. A hold keeps up to
+// `hold_in_memory` bytes in memory; past that its bytes go, in order, to an
+// unlinked file of its own (made when first needed, kept for its next
+// tests), so that a test printing without end costs disk, not memory.
 // Each slot's hold lives as long as the program: the end of a run that
 // cannot go on writes the held lines of its test, also after an exit in a
 // body, when the thread's own variables are gone.
+constexpr size_t hold_in_memory = 1 << 20;
+
+struct Hold {
+    std::string text;  // the bytes after the `spilled` ones in the file
+    int file = -1;
+    size_t spilled = 0;
+};
+
 thread_local bool holding = false;
-thread_local ThreadOwned<std::string> own_hold;  // a thread that runs no test of a slot
-thread_local std::string *slot_hold = nullptr;
-std::string &hold() { return slot_hold != nullptr ? *slot_hold : *own_hold; }
-std::string *slot_holds = nullptr;  // by slot + 1 (0: a sequential run)
+thread_local ThreadOwned<Hold> own_hold;  // a thread that runs no test of a slot
+thread_local Hold *slot_hold = nullptr;
+Hold &hold() { return slot_hold != nullptr ? *slot_hold : *own_hold; }
+Hold *slot_holds = nullptr;  // by slot + 1 (0: a sequential run)
 size_t slot_hold_count = 0;
+
+std::atomic<bool> hold_trouble_said{false};
+
+void say_hold_trouble(const char *what, int error) {
+    if (hold_trouble_said.exchange(true)) return;
+    fprintf(stderr, "test_t: cannot %s the lines that -q holds: %s; they are printed instead\n", what,
+            strerror(error));
+}
+
+// An unlinked file in $TMPDIR (else /tmp), else an anonymous one in
+// memory; -1 with errno set when neither can be made.
+int open_spill_file() {
+    const char *dir = getenv("TMPDIR");
+    if (dir == nullptr || *dir == '\0') dir = "/tmp";
+    const int fd = open_private(dir, O_TMPFILE | O_RDWR, 0600);
+    if (fd >= 0) return fd;
+    return above_std_descriptors(memfd_create("test_t-hold", MFD_CLOEXEC));
+}
+
+bool write_at(int fd, const char *bytes, size_t size, size_t offset) {
+    while (size > 0) {
+        const ssize_t n = pwrite(fd, bytes, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<size_t>(n);
+        offset += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Moves the hold's text, then `bytes`, to its file; false with errno set
+// when they could not all be written (what the file held stays valid).
+bool spill(Hold &h, const char *bytes, size_t size) {
+    if (h.file < 0) h.file = open_spill_file();
+    if (h.file < 0) return false;
+    if (!write_at(h.file, h.text.data(), h.text.size(), h.spilled)) return false;
+    if (!write_at(h.file, bytes, size, h.spilled + h.text.size())) return false;
+    h.spilled += h.text.size() + size;
+    h.text.clear();
+    return true;
+}
+
+void put_now_from(const char *bytes, size_t size);
+
+// Writes out what the hold keeps, in order, and empties it.
+void release_hold(Hold &h) {
+    std::vector<char> chunk(h.spilled > 0 ? 64 * 1024 : 0);
+    size_t done = 0;
+    while (done < h.spilled) {
+        const size_t want = h.spilled - done < chunk.size() ? h.spilled - done : chunk.size();
+        const ssize_t n = pread(h.file, chunk.data(), want, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            say_hold_trouble("read back", n == 0 ? EIO : errno);
+            break;
+        }
+        put_now_from(chunk.data(), static_cast<size_t>(n));
+        done += static_cast<size_t>(n);
+    }
+    put_now_from(h.text.data(), h.text.size());
+}
+
+// Empties the hold, its file too (kept open for the next test).
+void drop_hold(Hold &h) {
+    if (h.spilled > 0 && ftruncate(h.file, 0) != 0) {
+        close(h.file);
+        h.file = -1;
+    }
+    h.spilled = 0;
+    h.text.clear();
+}
+
+void hold_bytes(const char *bytes, size_t size) {
+    Hold &h = hold();
+    if (h.text.size() + size <= hold_in_memory) {
+        h.text.append(bytes, size);
+        return;
+    }
+    if (spill(h, bytes, size)) return;
+    // Nothing is lost: what is held is printed, and the rest of the test
+    // as it comes.
+    say_hold_trouble("spill to a file", errno);
+    release_hold(h);
+    put_now_from(bytes, size);
+    drop_hold(h);
+    holding = false;
+}
 
 // What was printed before a test starts is written out then, on a
 // terminal or a pipe: a live log shows which test runs, and the output of
@@ -99,10 +204,26 @@ void capture_lines(std::string *sink) { capture_sink = sink; }
 
 std::string *captured_lines() { return capture_sink; }
 
-const std::string *held_lines(int64_t slot) {
+size_t copy_held_lines(int64_t slot, char *into, size_t room) {
     const size_t i = slot < 0 ? 0 : static_cast<size_t>(slot) + 1;
-    return i < slot_hold_count && !slot_holds[i].empty() ? &slot_holds[i] : nullptr;
+    if (i >= slot_hold_count) return 0;
+    const Hold &h = slot_holds[i];
+    size_t done = 0;
+    while (done < room && done < h.spilled) {
+        const size_t want = h.spilled - done < room - done ? h.spilled - done : room - done;
+        const ssize_t n = pread(h.file, into + done, want, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return done;
+        done += static_cast<size_t>(n);
+    }
+    const size_t rest = h.text.size() < room - done ? h.text.size() : room - done;
+    memcpy(into + done, h.text.data(), rest);
+    return done + rest;
 }
+
+namespace {
+void put_now_from(const char *bytes, size_t size) { sink::put_now(bytes, size); }
+}  // namespace
 
 namespace sink {
 
@@ -110,7 +231,7 @@ void prepare(int64_t threads) {
     const size_t slots = static_cast<size_t>(threads > 0 ? threads : 0) + 2;
     if (quiet && slot_hold_count < slots) {
         delete[] slot_holds;
-        slot_holds = new std::string[slots];
+        slot_holds = new Hold[slots];
         slot_hold_count = slots;
     }
 }
@@ -130,7 +251,7 @@ void put_now(const char *bytes, size_t size) {
 
 void put(const char *bytes, size_t size) {
     if (holding) {
-        hold().append(bytes, size);
+        hold_bytes(bytes, size);
         return;
     }
     put_now(bytes, size);
@@ -146,7 +267,7 @@ void test_starting(int64_t slot) {
     if (!quiet) return;
     const size_t i = slot < 0 ? 0 : static_cast<size_t>(slot) + 1;
     slot_hold = i < slot_hold_count ? &slot_holds[i] : nullptr;
-    hold().clear();
+    drop_hold(hold());
     holding = true;
 }
 
@@ -159,10 +280,10 @@ void test_ended(bool keep_held, int64_t nanoseconds) {
     if (!holding) return;
     holding = false;
     if (keep_held) {
-        put_now(hold().data(), hold().size());
+        release_hold(hold());
         publish();
     }
-    hold().clear();
+    drop_hold(hold());
 }
 
 void own_stream(int fd) { stream_fd = fd; }

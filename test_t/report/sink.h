@@ -21,10 +21,11 @@ namespace test_t {
 
 // The stream that a report line of the calling thread goes to.
 FILE *report_stream();
-// The lines that --quiet holds for the test running on `slot` (-1 in a
-// sequential run), or null: the end of a run that cannot go on writes
-// them before its own line. Read from the crash path: allocates nothing.
-const std::string *held_lines(int64_t slot);
+// Copies the first `room` bytes of the lines that --quiet holds for the
+// test running on `slot` (-1 in a sequential run) to `into`, and returns
+// their size: the end of a run that cannot go on writes them before its
+// own line. Read from the crash path: allocates nothing, signal-safe.
+size_t copy_held_lines(int64_t slot, char *into, size_t room);
 
 // Where a reporter that records a test's output (JUnit) keeps its own copy
 // of the text the calling thread's test prints through the framework

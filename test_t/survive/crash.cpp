@@ -168,8 +168,8 @@ void compose_lines(Kind kind, size_t slot) {
         // What --quiet held of the test: its lines so far.
         const bool parallel = parallel_run_active.load(std::memory_order_acquire);
         if (named[k].slot < busy_size)
-            if (const std::string *held = held_lines(parallel ? static_cast<int64_t>(named[k].slot) : -1))
-                put(held->data(), held->size());
+            line_size += copy_held_lines(parallel ? static_cast<int64_t>(named[k].slot) : -1,
+                                         line + line_size, sizeof line - 1 - line_size);
         if (!test_t_unicolour) put("\033[0;31m");
         put("===== ");
         put(word_of(kind));
