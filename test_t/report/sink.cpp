@@ -37,6 +37,12 @@ struct Hold {
     std::string text;  // the bytes after the `spilled` ones in the file
     int file = -1;
     size_t spilled = 0;
+    Hold() = default;
+    Hold(const Hold &) = delete;
+    Hold &operator=(const Hold &) = delete;
+    ~Hold() {
+        if (file >= 0) close(file);
+    }
 };
 
 thread_local bool holding = false;
@@ -48,10 +54,10 @@ size_t slot_hold_count = 0;
 
 std::atomic<bool> hold_trouble_said{false};
 
-void say_hold_trouble(const char *what, int error) {
+// Said once in a run: `format` takes the reason.
+void say_hold_trouble(const char *format, int error) {
     if (hold_trouble_said.exchange(true)) return;
-    fprintf(stderr, "test_t: cannot %s the lines that -q holds: %s; they are printed instead\n", what,
-            strerror(error));
+    fprintf(stderr, format, strerror(error));
 }
 
 // An unlinked file in $TMPDIR (else /tmp), else an anonymous one in
@@ -102,7 +108,8 @@ void release_hold(Hold &h) {
         const ssize_t n = pread(h.file, chunk.data(), want, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            say_hold_trouble("read back", n == 0 ? EIO : errno);
+            say_hold_trouble("test_t: cannot read back the lines that -q held in a file: %s\n",
+                              n == 0 ? EIO : errno);
             break;
         }
         put_now_from(chunk.data(), static_cast<size_t>(n));
@@ -130,7 +137,8 @@ void hold_bytes(const char *bytes, size_t size) {
     if (spill(h, bytes, size)) return;
     // Nothing is lost: what is held is printed, and the rest of the test
     // as it comes.
-    say_hold_trouble("spill to a file", errno);
+    say_hold_trouble(
+        "test_t: cannot spill to a file the lines that -q holds: %s; they are printed instead\n", errno);
     release_hold(h);
     put_now_from(bytes, size);
     drop_hold(h);

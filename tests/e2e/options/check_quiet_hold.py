@@ -2,8 +2,8 @@
 written out whole and in order when it fails or skips, and dropped when it
 passes, in every mode. What -q prints is checked against the same mode's
 run without -q (durations masked): the latter with the passing tests' lines
-taken out. With no descriptor to spare for a file, -q says so once and
-prints everything instead of losing any line.
+taken out. When its file cannot take the lines, -q says so once and
+prints them instead of losing any.
 
   check_quiet_hold.py FIXTURE
 """
@@ -121,17 +121,17 @@ def check_mode(fixture, label, options, how):
 
 
 def check_no_file(fixture):
-    """No descriptor for a file: one message, and every line printed."""
-    env = dict(os.environ, QUIET_HOLD_NO_FILES="1")
+    """Files of at most 64 KiB: one message, and every line printed."""
+    env = dict(os.environ, QUIET_HOLD_SMALL_FILES="1")
     quiet, errors = run(fixture, ["-q"], env)
     messages = [line for line in errors.splitlines() if "the lines that -q holds" in line]
     expect(len(messages) == 1 and messages[0].startswith("test_t: cannot spill to a file"),
-           "no file: the message is %r" % errors[:300])
+           "small files: the message is %r" % errors[:300])
     full, _ = run(fixture, [])
     for name in KEPT + ["large_passes"]:
         expect(body_lines(quiet, name) == body_lines(full, name),
-               "no file: the lines of %s differ from the run without -q" % name)
-    expect("small_passes " not in quiet, "no file: a passing test under the limit printed")
+               "small files: the lines of %s differ from the run without -q" % name)
+    expect("small_passes " not in quiet, "small files: a passing test under the limit printed")
 
 
 def main():
