@@ -165,11 +165,19 @@ void compose_lines(Kind kind, size_t slot) {
     line_size = 0;
     for (size_t k = 0; k < named_count; ++k) {
         if (slot != busy_size + 1 && named[k].slot != slot) continue;
-        // What --quiet held of the test: its lines so far.
+        // What --quiet held of the test: its lines so far, as far as they
+        // leave room for the ending lines of this test and the ones after it.
         const bool parallel = parallel_run_active.load(std::memory_order_acquire);
-        if (named[k].slot < busy_size)
-            line_size += copy_held_lines(parallel ? static_cast<int64_t>(named[k].slot) : -1,
-                                         line + line_size, sizeof line - 1 - line_size);
+        const size_t ending_room = (named_count - k) * 1024;
+        const size_t room = sizeof line - 1 - line_size;
+        if (named[k].slot < busy_size && room > ending_room) {
+            size_t held = copy_held_lines(parallel ? static_cast<int64_t>(named[k].slot) : -1,
+                                          line + line_size, room - ending_room);
+            // Cut short: whole lines only.
+            if (held == room - ending_room)
+                while (held > 0 && line[line_size + held - 1] != '\n') --held;
+            line_size += held;
+        }
         if (!test_t_unicolour) put("\033[0;31m");
         put("===== ");
         put(word_of(kind));

@@ -15,12 +15,12 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import report_model as m  # noqa: E402
 
-PASSING = ["small_passes", "edge_passes", "large_passes"]
+PASSING = ["small_passes", "edge_passes", "large_passes", "crashes_after_lines"]
 KEPT = ["small_fails", "edge_below_fails", "edge_fails", "large_fails", "large_skips", "after_large"]
 TAG = {"small_fails": "small_fails", "small_passes": "small_passes",
        "edge_below_fails": "edge_below", "edge_fails": "edge", "edge_passes": "edge_passes",
        "large_fails": "large_fails", "large_passes": "large_passes", "large_skips": "large_skips",
-       "after_large": None}
+       "after_large": None, "crashes_after_lines": "crashes"}
 
 # (label, options, how the report is compared): "whole" compares the
 # reports; "blocks" each kept test's lines from RUN to DONE (the slots of an
@@ -134,11 +134,28 @@ def check_no_file(fixture):
     expect("small_passes " not in quiet, "small files: a passing test under the limit printed")
 
 
+def check_crash(fixture):
+    """A crash past the limit: the held lines from the RUN line on, as
+    many as the end's buffer takes, then the CRASH line."""
+    env = dict(os.environ, QUIET_HOLD_CRASH="1")
+    quiet, _ = run(fixture, ["-q", "-f", "crashes_after_lines"], env)
+    lines = quiet.splitlines()
+    body = body_lines(quiet, "crashes_after_lines")
+    expect(len(body) > 1000 and body == ["%-12s line %07d %s" % ("crashes", i, "." * 40)
+                                         for i in range(len(body))],
+           "crash: the held lines are not the test's first ones in order")
+    expect(any(line.startswith("====== RUN TEST(crashes_after_lines)") for line in lines),
+           "crash: no RUN line")
+    expect(any(line.startswith("===== CRASH TEST(crashes_after_lines)") for line in lines),
+           "crash: no CRASH line after the held lines")
+
+
 def main():
     fixture = sys.argv[1]
     for label, options, how in MODES:
         check_mode(fixture, label, options, how)
     check_no_file(fixture)
+    check_crash(fixture)
     for failure in failures:
         print("FAIL:", failure)
     sys.exit(1 if failures else 0)
