@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "core/descriptors.h"
 #include "core/options.h"
@@ -101,18 +100,18 @@ void put_now_from(const char *bytes, size_t size);
 
 // Writes out what the hold keeps, in order, and empties it.
 void release_hold(Hold &h) {
-    std::vector<char> chunk(h.spilled > 0 ? 64 * 1024 : 0);
+    char chunk[16 * 1024];  // no allocation: this may run short of memory
     size_t done = 0;
     while (done < h.spilled) {
-        const size_t want = h.spilled - done < chunk.size() ? h.spilled - done : chunk.size();
-        const ssize_t n = pread(h.file, chunk.data(), want, static_cast<off_t>(done));
+        const size_t want = h.spilled - done < sizeof chunk ? h.spilled - done : sizeof chunk;
+        const ssize_t n = pread(h.file, chunk, want, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             say_hold_trouble("test_t: cannot read back the lines that -q held in a file: %s\n",
                               n == 0 ? EIO : errno);
             break;
         }
-        put_now_from(chunk.data(), static_cast<size_t>(n));
+        put_now_from(chunk, static_cast<size_t>(n));
         done += static_cast<size_t>(n);
     }
     put_now_from(h.text.data(), h.text.size());
