@@ -7,6 +7,11 @@
   gen_suite.py OUT passing COUNT         COUNT tests of one passing check
   gen_suite.py OUT failing COUNT         COUNT tests of one failing check
   gen_suite.py OUT loop COUNT N          COUNT tests of a loop of N passing checks
+  gen_suite.py OUT abend COUNT N        COUNT loop tests of N passing checks, and after the
+                                         first half a test that ends the program as
+                                         TEST_T_BENCH_END says: crash (SIGSEGV), exit
+                                         (exit(3)) or hang (sleeps, for --timeout or a
+                                         signal from outside); it passes without it
   gen_suite.py OUT print COUNT MB        COUNT tests writing MB MiB each to standard output
   gen_suite.py OUT report_lines COUNT N  COUNT tests printing N report lines (PRINT_REPORT)
   gen_suite.py OUT gtest COUNT CHECKS    the checks suite written for GoogleTest, to
@@ -73,6 +78,18 @@ int main(int argc, char **argv) {
 """
 
 
+ABEND = """TEST(ends_the_program) {
+    const char *end = getenv("TEST_T_BENCH_END");
+    if (end == NULL) end = "";
+    if (strcmp(end, "crash") == 0) raise(SIGSEGV);
+    if (strcmp(end, "exit") == 0) exit(3);
+    if (strcmp(end, "hang") == 0)
+        for (;;) sleep(1);
+    EXPECT_TRUE(1);
+}
+"""
+
+
 def body(kind, arg):
     if kind == "checks":
         return "".join(f"    EXPECT_EQ_TYPE_INT({j}, {j});\n" for j in range(arg))
@@ -80,7 +97,7 @@ def body(kind, arg):
         return f"    EXPECT_TRUE(spin_cpu_ms({arg}) >= {arg});\n"
     if kind == "passing":
         return "    EXPECT_TRUE(1);\n"
-    if kind == "loop":
+    if kind in ("loop", "abend"):
         return f"    for (int i = 0; i < {arg}; ++i) EXPECT_EQ_TYPE_INT(i, i);\n"
     if kind == "failing":
         return "    EXPECT_TRUE(0);\n"
@@ -108,13 +125,13 @@ def criterion_suite(count):
 
 
 def main(argv):
-    kinds = ("checks", "spin", "empty", "passing", "failing", "loop", "print", "gtest", "gtest_loop",
-             "criterion", "report_lines")
+    kinds = ("checks", "spin", "empty", "passing", "failing", "loop", "abend", "print", "gtest",
+             "gtest_loop", "criterion", "report_lines")
     if len(argv) < 4 or argv[2] not in kinds:
         sys.exit(__doc__)
     out, kind, count = argv[1], argv[2], int(argv[3])
-    arg = int(argv[4]) if kind in ("checks", "spin", "loop", "print", "gtest", "gtest_loop",
-                                       "report_lines") else 0
+    arg = int(argv[4]) if kind in ("checks", "spin", "loop", "abend", "print", "gtest",
+                                   "gtest_loop", "report_lines") else 0
     if kind in ("gtest", "gtest_loop"):
         text = gtest_suite(count, arg, kind == "gtest_loop")
     elif kind == "criterion":
@@ -122,7 +139,12 @@ def main(argv):
     else:
         test = f"TEST({kind}) {{\n{body(kind, arg)}}}\n"
         work = f"#define CHILD_WORK() spin_cpu_ms({arg})\n" if kind == "spin" else ""
-        text = HEAD + (SPIN if kind == "spin" else "") + "\n" + test * count + work + MAIN
+        tests = test * count
+        if kind == "abend":
+            tests = test * (count // 2) + ABEND + test * (count - count // 2)
+        head = HEAD + ("#include <signal.h>\n#include <stdlib.h>\n#include <unistd.h>\n"
+                       if kind == "abend" else "")
+        text = head + (SPIN if kind == "spin" else "") + "\n" + tests + work + MAIN
     # Rewrite only on change, so that a re-run does not force a rebuild.
     try:
         with open(out, encoding="utf-8") as f:

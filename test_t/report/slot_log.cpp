@@ -253,8 +253,24 @@ void flush_file(SlotLog &log, size_t to) {
     log.file_done.store(to, std::memory_order_release);
 }
 
+// Whether the abnormal end has begun, and the thread (its kernel id) that
+// delivers it.
+std::atomic<bool> outputs_frozen{false};
+std::atomic<long> ending_thread{0};
+
+// Once the program is ending on another thread, which reads the logs as
+// they stand, a worker adds nothing more to its log: it waits here for the
+// end. Else, its log frozen in memory, it would fill memory with lines
+// that no one reads, and take the processors from the end's copy.
+void hold_when_ending() {
+    if (!outputs_frozen.load(std::memory_order_relaxed)) return;
+    if (syscall(SYS_gettid) == ending_thread.load()) return;
+    for (;;) pause();
+}
+
 ssize_t write_slot(void *cookie, const char *data, size_t size) {
     SlotLog &log = *static_cast<SlotLog *>(cookie);
+    hold_when_ending();
     const size_t taken = log.kept.append(data, size);
     if (taken < size) {
         // Memory is short: what it holds goes to the file (when it can be
@@ -326,12 +342,11 @@ int open_log_file(const char *name, const char *&reason) {
 
 namespace {
 
-// Workers inside open_slot_log or close_worker_output, and whether the
-// abnormal end has begun: a worker counts itself in, then looks at the
-// flag; the end sets the flag, then waits for the count to fall. Either
-// the worker sees the flag or the end sees the worker.
+// Workers inside open_slot_log or close_worker_output: a worker counts
+// itself in, then looks at outputs_frozen; the end sets the flag, then
+// waits for the count to fall. Either the worker sees the flag or the end
+// sees the worker.
 std::atomic<int> output_changes{0};
-std::atomic<bool> outputs_frozen{false};
 thread_local bool changing_output = false;
 
 bool begin_output_change() {
@@ -362,6 +377,7 @@ FILE *open_slot_stream(SlotLog &log) {
 }  // namespace
 
 void freeze_outputs() {
+    ending_thread.store(syscall(SYS_gettid));
     outputs_frozen.store(true);
     // A signal that came to a worker in the middle of its own change does
     // not wait for itself; one stuck elsewhere is waited for 2 s at most.
