@@ -12,6 +12,7 @@
 #include "core/run_table.h"
 #include "report/progress.h"
 #include "report/sink.h"
+#include "report/slot_log.h"
 #include "run/parallel/state.h"
 #include "test_t_api.h"
 
@@ -67,6 +68,9 @@ void put_run(char c, uint64_t count) {
 
 // `rank` is the index in run order of the test at the cursor, `b` its number.
 void draw(const Selection &s, int64_t rank, int64_t b) {
+    // Once the program ends abnormally, its end copies the report to
+    // standard output: the bar draws nothing into it.
+    if (!test_t::begin_output_change()) test_t::wait_for_the_end();
     const uint64_t shown = static_cast<uint64_t>(rank) + 1;
     const uint64_t cells = test_t_width > 0 ? static_cast<uint64_t>(test_t_width) : 0;
     const uint64_t q = static_cast<uint64_t>(static_cast<unsigned __int128>(shown) * cells / s.selected);
@@ -81,6 +85,7 @@ void draw(const Selection &s, int64_t rank, int64_t b) {
              static_cast<long>(s.highest));
     put(tail);
     test_t::sink::flush_outside();
+    test_t::end_output_change();
 }
 
 }  // namespace
@@ -110,8 +115,10 @@ void test_t_progress_test_(int) {
         // Look again shortly: the workers need the processors more than the bar.
         pause_bar(2 * 1000 * 1000);
     }
+    if (!test_t::begin_output_change()) test_t::wait_for_the_end();
     put("\n");
     test_t::sink::flush_outside();
+    test_t::end_output_change();
 }
 
 namespace test_t {

@@ -265,13 +265,16 @@ std::atomic<long> ending_thread{0};
 void hold_when_ending() {
     if (!outputs_frozen.load(std::memory_order_relaxed)) return;
     if (syscall(SYS_gettid) == ending_thread.load()) return;
-    for (;;) pause();
+    wait_for_the_end();
 }
 
 ssize_t write_slot(void *cookie, const char *data, size_t size) {
     SlotLog &log = *static_cast<SlotLog *>(cookie);
     hold_when_ending();
     const size_t taken = log.kept.append(data, size);
+    // Should the end have begun meanwhile, it reads the log up to what it
+    // found published: what this worker added after stays out of the file.
+    hold_when_ending();
     if (taken < size) {
         // Memory is short: what it holds goes to the file (when it can be
         // written), which frees its chunks for the rest.
@@ -349,6 +352,8 @@ namespace {
 std::atomic<int> output_changes{0};
 thread_local bool changing_output = false;
 
+}  // namespace
+
 bool begin_output_change() {
     output_changes.fetch_add(1);
     if (!outputs_frozen.load()) {
@@ -364,6 +369,8 @@ void end_output_change() {
     output_changes.fetch_sub(1, std::memory_order_release);
 }
 
+namespace {
+
 FILE *open_slot_stream(SlotLog &log) {
     cookie_io_functions_t io{};
     io.write = write_slot;
@@ -375,6 +382,10 @@ FILE *open_slot_stream(SlotLog &log) {
 }
 
 }  // namespace
+
+void wait_for_the_end() {
+    for (;;) pause();
+}
 
 void freeze_outputs() {
     ending_thread.store(syscall(SYS_gettid));
@@ -448,9 +459,8 @@ bool read_back(const SlotLog &log, size_t from, size_t to, char *buffer, size_t 
     return true;
 }
 
-void finish_slot_log_abnormally(SlotLog &log, const char *tail, size_t tail_size) {
+void finish_slot_log_abnormally(SlotLog &log, size_t to, const char *tail, size_t tail_size) {
     if (log.fd < 0 || log.file_failed) return;
-    const size_t to = log.kept.published();
     if (write_file_part(log, to) != 0) return;
     if (tail_size > 0) pwrite(log.fd, tail, tail_size, static_cast<off_t>(to));
 }

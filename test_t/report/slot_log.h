@@ -151,25 +151,33 @@ constexpr size_t slot_log_memory = 4 * 1024 * 1024;
 template <typename Out>
 bool visit_slot_log(const SlotLog &log, size_t to, char *buffer, size_t buffer_size, Out out);
 // The same for an abnormal end: the buffer is frozen first, then read up
-// to what it published, with system calls only.
+// to what it published, with system calls only; `to` says how far.
 template <typename Out>
-bool visit_slot_log_abnormally(SlotLog &log, Out out);
+bool visit_slot_log_abnormally(SlotLog &log, size_t &to, Out out);
 // The abnormal end reads the slot logs and the workers' streams while the
 // other workers still run. It calls freeze_outputs first: no log is opened
 // and no worker stream closed after it (a worker then leaves its stream
 // and its log as they are), and it waits, a bounded time, for those under
 // way, so that it reads a settled table. Safe in a signal handler.
 void freeze_outputs();
+// A thread that writes outside the slot logs (the progress bar) writes
+// between these two: the abnormal end waits for a write under way, and
+// begin_output_change is false once that end has begun.
+bool begin_output_change();
+void end_output_change();
+// For a thread the abnormal end has stopped: it sleeps until the program ends.
+[[noreturn]] void wait_for_the_end();
 // Flushes and closes the stream, reporting a file that was not written in
 // full. `stream` must come from open_slot_log.
 void close_slot_log(SlotLog &log, FILE *stream);
 // Once the run knows whether it keeps its logs: a log written at the end
 // gets its lines when kept; its file is closed either way.
 void settle_slot_log(SlotLog &log, bool kept_on_disk);
-// Writes to the log file, with write(2) only, what `kept` has published
-// beyond what the file holds, then `tail` (a line of the caller's) after
-// it. For the paths that end the program abnormally.
-void finish_slot_log_abnormally(SlotLog &log, const char *tail, size_t tail_size);
+// Writes to the log file, with write(2) only, the bytes of `kept` up to
+// `to` (what visit_slot_log_abnormally read) beyond what the file holds,
+// then `tail` (a line of the caller's) after them. For the paths that end
+// the program abnormally.
+void finish_slot_log_abnormally(SlotLog &log, size_t to, const char *tail, size_t tail_size);
 
 bool read_back(const SlotLog &log, size_t from, size_t to, char *buffer, size_t buffer_size,
                bool (*out)(void *, const char *, size_t), void *context);
@@ -193,10 +201,10 @@ bool visit_slot_log(const SlotLog &log, size_t to, char *buffer, size_t buffer_s
 extern char abnormal_read_buffer[4096];
 
 template <typename Out>
-bool visit_slot_log_abnormally(SlotLog &log, Out out) {
+bool visit_slot_log_abnormally(SlotLog &log, size_t &to, Out out) {
     log.kept.freeze();
-    return visit_slot_log(log, log.kept.published(), abnormal_read_buffer,
-                          sizeof abnormal_read_buffer, out);
+    to = log.kept.published();
+    return visit_slot_log(log, to, abnormal_read_buffer, sizeof abnormal_read_buffer, out);
 }
 
 // While the workers of an ordered run write their logs, the main thread,

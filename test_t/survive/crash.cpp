@@ -200,7 +200,8 @@ void deliver_ordered(Kind kind) {
     const int64_t n = test_t_parallel_nb;
     for (int64_t i = 0; i <= n; ++i) {
         SlotLog &log = slot_logs[i];
-        visit_slot_log_abnormally(log, [&](const char *data, size_t size) {
+        size_t read_to = 0;
+        visit_slot_log_abnormally(log, read_to, [&](const char *data, size_t size) {
             write_all(STDOUT_FILENO, data, size);
             if (save >= 0 && !write_all(save, data, size)) save_complete = false;
         });
@@ -209,7 +210,7 @@ void deliver_ordered(Kind kind) {
             write_all(STDOUT_FILENO, line, line_size);
             if (save >= 0 && !write_all(save, line, line_size)) save_complete = false;
         }
-        finish_slot_log_abnormally(log, line, line_size);
+        finish_slot_log_abnormally(log, read_to, line, line_size);
     }
     // Tests found on no slot.
     line_size = 0;

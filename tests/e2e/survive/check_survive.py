@@ -6,7 +6,9 @@ and C++), options (bad --timeout values), hooks (tests that swap a
 process-wide hook, in parallel under --isolate; the children's standard
 error), std_closed (a body closes standard output or error), exit_race
 (exit while other workers run), underscore_exit (_exit in a body),
-dispositions (a body changes signal dispositions), fork_fails (fork fails, FORK_FAILS preloaded: the tests
+dispositions (a body changes signal dispositions), log_writers (LOG_WRITERS
+ends the program beside a worker that writes its log; the program is the
+only argument), fork_fails (fork fails, FORK_FAILS preloaded: the tests
 run in the process, saying so) or fixtures (the FIXTURES programs report
 the same with and without --isolate: verdicts, skips, counts, JUnit).
 """
@@ -500,9 +502,77 @@ def check_tap_exit(program, rounds=20):
             break
 
 
+def slot_logs_in_order(directory):
+    """The texts of a -p N -o run's logs, in slot order (the workers', then
+    the main thread's)."""
+    def slot(name):
+        return int(re.match(r"log_(?:principal_)?thread_(\d+)_id_", name).group(1))
+    names = sorted((n for n in os.listdir(directory) if n.startswith("log_")), key=slot)
+    return [open(os.path.join(directory, n), "rb").read() for n in names]
+
+
+def check_log_writers(program, rounds=3):
+    """-p 2 -o: a crash, an exit and a SIGTERM while the other worker goes
+    on adding lines to its log: the report holds what each log file holds,
+    in slot order (after the progress bar), and each log ends with the line of its test's end (its
+    worker adds nothing after it)."""
+    ends = {
+        "crash": (-signal.SIGSEGV, [b"===== CRASH\033[0m TEST(ends)"]),
+        "exit": (3, [b"===== EXIT\033[0m TEST(ends)"]),
+        "term": (-signal.SIGTERM, [b"===== INTERRUPTED\033[0m TEST(ends)",
+                                   b"===== INTERRUPTED\033[0m TEST(writes)"]),
+    }
+    for outcome, (status, end_lines) in ends.items():
+        for attempt in range(rounds):
+            what = "-p 2 -o, %s beside a writing worker, run %d" % (outcome, attempt)
+            with tempfile.TemporaryDirectory() as directory:
+                mark = os.path.join(directory, "mark")
+                with open(os.path.join(directory, "out"), "wb") as out:
+                    process = subprocess.Popen(
+                        [program, "-p", "2", "-o"], cwd=directory, stdout=out,
+                        stderr=subprocess.DEVNULL, start_new_session=True,
+                        env=dict(os.environ, OUTCOME=outcome, SLEEP_MARK=mark))
+                    if outcome == "term":
+                        deadline = time.monotonic() + 60
+                        while not os.path.exists(mark) and time.monotonic() < deadline:
+                            time.sleep(0.01)
+                        process.send_signal(signal.SIGTERM)
+                    try:
+                        code = process.wait(timeout=60)
+                    except subprocess.TimeoutExpired:
+                        os.killpg(process.pid, signal.SIGKILL)
+                        code = None
+                report = open(os.path.join(directory, "out"), "rb").read()
+                logs = slot_logs_in_order(directory)
+            if not check("%s: status %s" % (what, code), code == status):
+                break
+            last_lines = [log.rstrip(b"\n").rsplit(b"\n", 1)[-1] for log in logs]
+            ended = [line for line in last_lines if any(e in line for e in end_lines)]
+            total = sum(log.count(e) for log in logs for e in end_lines)
+            # Before the logs, only the progress bar.
+            joined = b"".join(logs)
+            ahead = report[:len(report) - len(joined)]
+            if not (check("%s: the report ends with the logs in slot order (%d bytes, logs %s)"
+                          % (what, len(report), [len(log) for log in logs]),
+                          report.endswith(joined) and b"line " not in ahead
+                          and b"=====" not in ahead)
+                    and check("%s: each end line once, last in its log: %r"
+                              % (what, [line[-60:] for line in last_lines]),
+                              len(ended) == len(end_lines) and total == len(end_lines))):
+                break
+
+
 def main():
     if sys.argv[1] == "tap_exit":
         check_tap_exit(sys.argv[2])
+        for failure in failures:
+            print(failure)
+        return 1 if failures else 0
+    if sys.argv[1] == "log_writers":
+        check_log_writers(sys.argv[2])
+        for failure in failures:
+            print(failure)
+        return 1 if failures else 0
         for failure in failures:
             print(failure)
         return 1 if failures else 0

@@ -162,9 +162,11 @@ TEST_P(SlotLogSpill, MemoryStaysBoundedAndNoByteIsLost) {
 
     // An abnormal end reads what was published: every ended line.
     std::string abnormal;
+    size_t read_to = 0;
     EXPECT_TRUE(test_t::visit_slot_log_abnormally(
-        log, [&](const char *data, size_t size) { abnormal.append(data, size); }));
+        log, read_to, [&](const char *data, size_t size) { abnormal.append(data, size); }));
     EXPECT_TRUE(abnormal == written.substr(0, written.rfind('\n') + 1));
+    EXPECT_EQ(read_to, abnormal.size());
 
     test_t::close_slot_log(log, stream);
     EXPECT_TRUE(read_all(log.kept.size()) == written);
