@@ -19,16 +19,16 @@ their figures stand side by side.
 """
 import argparse
 import os
-import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
+from memory import TIME, peak_and_clear
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT = os.path.join(HERE, "..", "build", "bench", "bench_abend")
-TIME = "/usr/bin/time"  # GNU time (Debian: time)
 
 # (label, arguments, TEST_T_BENCH_END, seconds before SIGTERM or None)
 ENDS = [
@@ -77,15 +77,7 @@ def measure(program, args, end, term_after, scratch, cpus):
     reader.stdin.close()
     report = int(reader.stdout.read().split()[0])
     reader.wait()
-    with open(peak_file) as f:
-        peak = int(f.read().split()[-1])
-    for name in os.listdir(scratch):
-        path = os.path.join(scratch, name)
-        if os.path.isdir(path):
-            shutil.rmtree(path)
-        else:
-            os.remove(path)
-    return peak, wall, after_signal, report
+    return peak_and_clear(peak_file, scratch), wall, after_signal, report
 
 
 def main():

@@ -61,16 +61,22 @@ def measure(program, args, scratch):
     reader.stdin.close()
     text = reader.stdout.read().decode("utf-8", "replace")
     reader.wait()
+    summary = "tests ran" in text or "1..500" in text
+    return peak_and_clear(peak_file, scratch), summary
+
+
+def peak_and_clear(peak_file, scratch):
+    """The peak KiB that GNU time wrote to peak_file; scratch is emptied
+    (the run's logs and files) for the next run."""
     with open(peak_file) as f:
         peak = int(f.read().split()[-1])
-    summary = "tests ran" in text or "1..500" in text
     for name in os.listdir(scratch):
         path = os.path.join(scratch, name)
         if os.path.isdir(path):
             shutil.rmtree(path)
         else:
             os.remove(path)
-    return peak, summary
+    return peak
 
 
 def main():
