@@ -44,7 +44,7 @@ test_t_bench_suite(bench_memory OFF loop 500 100000)
 # Memory that does not grow with what a passing test prints under -q: one
 # test of 10 million report lines (bench/memory.py).
 test_t_bench_suite(bench_report_lines OFF report_lines 1 10000000)
-# The same under an abnormal end (bench/abend_memory.py): 50 tests of
+# Memory under an abnormal end of -p 4 -o (bench/abend_memory.py): 50 tests of
 # 1000000 passing checks and, halfway, one that ends the program.
 test_t_bench_suite(bench_abend OFF abend 50 1000000)
 test_t_bench_suite(bench_empty OFF empty 20000)
