@@ -4,6 +4,8 @@
 // test and the run under way, and its checks count for the test while that
 // run goes on. A thread started outside any test, or a check made after the
 // run has ended (a pool thread kept for later), counts for no test.
+// The report of its checks goes where the starter's would (sink.h),
+// while that run goes on.
 #include <dlfcn.h>
 #include <errno.h>
 #include <pthread.h>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 
 #include "core/run_table.h"
+#include "report/sink.h"
 #include "test_t_export.h"
 
 namespace test_t {
@@ -30,6 +33,7 @@ struct Start {
     void *(*routine)(void *);
     void *argument;
     StartedRun run;
+    sink::LinePlace place;
 };
 
 void *start_thread(void *raw) {
@@ -37,6 +41,7 @@ void *start_thread(void *raw) {
     void *(*routine)(void *) = start->routine;
     void *argument = start->argument;
     started_run = start->run;
+    sink::inherit_line_place(start->place);
     free(start);
     return routine(argument);
 }
@@ -92,7 +97,7 @@ extern "C" TEST_T_API int pthread_create(pthread_t *thread, const pthread_attr_t
     if (entry == nullptr) return create(thread, attributes, routine, argument);
     Start *start = static_cast<Start *>(malloc(sizeof(Start)));
     if (start == nullptr) return EAGAIN;
-    *start = Start{routine, argument, StartedRun{entry, serial_of(*entry)}};
+    *start = Start{routine, argument, StartedRun{entry, serial_of(*entry)}, sink::line_place()};
     const int status = create(thread, attributes, start_thread, start);
     if (status != 0) free(start);
     return status;

@@ -1,6 +1,7 @@
 #include "report/events.h"
 
 #include "report/console.h"
+#include "report/sink.h"
 
 namespace test_t {
 namespace {
@@ -75,9 +76,11 @@ bool passes_heard() {
     return false;
 }
 void emit_check_failed(const CheckFailed &e) {
+    const sink::CheckReport report;
     forward([&](auto &l) { l.check_failed(e); });
 }
 void emit_skipped(const Skipped &e) {
+    const sink::CheckReport report;
     forward([&](auto &l) { l.skipped(e); });
 }
 void emit_test_skipped(const TestSkipped &e) {

@@ -11,6 +11,7 @@
 
 #include "core/descriptors.h"
 #include "core/options.h"
+#include "core/run_table.h"
 #include "core/run_control.h"
 #include "core/thread_owned.h"
 #include "report/slot_log.h"
@@ -32,7 +33,9 @@ namespace {
 // body, when the thread's own variables are gone.
 constexpr size_t hold_in_memory = 1 << 20;
 
-struct Hold {
+}  // namespace
+
+struct sink::Hold {
     std::string text;  // the bytes after the `spilled` ones in the file
     int file = -1;
     size_t spilled = 0;
@@ -43,6 +46,9 @@ struct Hold {
         if (file >= 0) close(file);
     }
 };
+
+namespace {
+using sink::Hold;
 
 thread_local bool holding = false;
 thread_local ThreadOwned<Hold> own_hold;  // a thread that runs no test of a slot
@@ -127,8 +133,7 @@ void drop_hold(Hold &h) {
     h.text.clear();
 }
 
-void hold_bytes(const char *bytes, size_t size) {
-    Hold &h = hold();
+void hold_bytes(Hold &h, const char *bytes, size_t size) {
     if (h.text.size() + size <= hold_in_memory) {
         h.text.append(bytes, size);
         return;
@@ -186,6 +191,22 @@ void note_stream_error() {
     stream_error.compare_exchange_strong(none, errno != 0 ? errno : EIO);
 }
 
+// The place that a thread started by a test's body took from its starter;
+// it holds while that test's run goes on.
+thread_local sink::LinePlace started_place{false, -1, nullptr, false, nullptr, nullptr};
+thread_local unsigned check_reports = 0;  // CheckReport scopes alive
+
+const sink::LinePlace *live_started_place() {
+    return started_place.inherited && check_reports > 0 && checked_entry() != nullptr
+               ? &started_place
+               : nullptr;
+}
+
+int64_t report_slot() {
+    const sink::LinePlace *place = live_started_place();
+    return place != nullptr ? place->slot : calling_slot();
+}
+
 }  // namespace
 
 FILE *report_stream() {
@@ -193,10 +214,11 @@ FILE *report_stream() {
     // An isolated test's child hands its lines to the parent.
     if (survive::in_child) return stdout;
     if (!test_t_ordered) {
-        FILE *own = worker_output();
+        const sink::LinePlace *place = live_started_place();
+        FILE *own = place != nullptr ? place->worker : worker_output();
         return own != nullptr ? own : stdout;
     }
-    const int64_t slot = calling_slot();
+    const int64_t slot = report_slot();
     // A thread that owns no slot has no log: its lines go to standard output.
     if (slot < 0 || slot > test_t_parallel_nb || test_t_f_ou_th == nullptr || test_t_f_ou_th[slot] == nullptr)
         return stdout;
@@ -209,7 +231,10 @@ thread_local std::string *capture_sink = nullptr;
 
 void capture_lines(std::string *sink) { capture_sink = sink; }
 
-std::string *captured_lines() { return capture_sink; }
+std::string *captured_lines() {
+    const sink::LinePlace *place = live_started_place();
+    return place != nullptr ? place->capture : capture_sink;
+}
 
 size_t copy_held_lines(int64_t slot, char *into, size_t room) {
     const size_t i = slot < 0 ? 0 : static_cast<size_t>(slot) + 1;
@@ -234,6 +259,18 @@ void put_now_from(const char *bytes, size_t size) { sink::put_now(bytes, size); 
 
 namespace sink {
 
+LinePlace line_place() {
+    if (started_place.inherited && checked_entry() != nullptr) return started_place;
+    const bool parallel = parallel_run_active.load(std::memory_order_acquire);
+    return LinePlace{true, parallel ? calling_slot() : -1, parallel ? worker_output() : nullptr,
+                     holding, &hold(), capture_sink};
+}
+
+void inherit_line_place(const LinePlace &place) { started_place = place; }
+
+CheckReport::CheckReport() { ++check_reports; }
+CheckReport::~CheckReport() { --check_reports; }
+
 void prepare(int64_t threads) {
     const size_t slots = static_cast<size_t>(threads > 0 ? threads : 0) + 2;
     if (quiet && slot_hold_count < slots) {
@@ -247,7 +284,7 @@ void put_now(const char *bytes, size_t size) {
     FILE *stream = report_stream();
     // A slot's log stream is unbuffered: its bytes go straight to the log.
     if (test_t_ordered && parallel_run_active.load(std::memory_order_acquire)) {
-        const int64_t slot = calling_slot();
+        const int64_t slot = report_slot();
         if (slot >= 0 && slot <= test_t_parallel_nb && test_t_f_ou_th[slot] == stream && slot_logs != nullptr) {
             append_to_slot_log(slot_logs[slot], bytes, size);
             return;
@@ -257,8 +294,9 @@ void put_now(const char *bytes, size_t size) {
 }
 
 void put(const char *bytes, size_t size) {
-    if (holding) {
-        hold_bytes(bytes, size);
+    const LinePlace *place = live_started_place();
+    if (place != nullptr ? place->holding : holding) {
+        hold_bytes(place != nullptr ? *place->hold : hold(), bytes, size);
         return;
     }
     put_now(bytes, size);

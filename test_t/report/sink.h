@@ -37,6 +37,33 @@ std::string *captured_lines();
 
 namespace sink {
 
+// Where the calling thread's report lines go while its test runs. A
+// thread that a test's body starts takes its starter's place for the
+// report of its checks (CheckReport), so that a failure's text goes where
+// the body's would, held with it under --quiet; its other lines go to
+// standard output, as any thread's that owns no slot. Once that test's
+// run has ended the thread is on its own again.
+struct Hold;  // the lines that --quiet holds for a test
+struct LinePlace {
+    bool inherited;
+    int64_t slot;          // -1 in a sequential run
+    FILE *worker;          // the worker's own stream (unordered runs), or null
+    bool holding;          // under --quiet: the lines go to `hold`
+    Hold *hold;
+    std::string *capture;  // the sink of capture_lines, or null
+};
+LinePlace line_place();
+// In a thread that a test's body started, before its routine runs.
+void inherit_line_place(const LinePlace &place);
+// While one lives, the calling thread writes a check's report.
+class CheckReport {
+  public:
+    CheckReport();
+    ~CheckReport();
+    CheckReport(const CheckReport &) = delete;
+    CheckReport &operator=(const CheckReport &) = delete;
+};
+
 // Before a run's first test (and before any worker starts): a quiet hold
 // for each of `threads` workers and the main thread.
 void prepare(int64_t threads);

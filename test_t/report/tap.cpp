@@ -134,7 +134,7 @@ class NotesHeld {
 // A note is whole lines: a last line gets its line break.
 void note(const char *text, size_t size) {
     if (size == 0) return;
-    Entry *entry = running_entry;
+    Entry *entry = checked_entry();
     NotesHeld held(entry);
     std::string &to = notes_of(entry);
     to.append(text, size);
@@ -208,12 +208,13 @@ struct Tap final : Listener {
         pthread_mutex_unlock(&mutex);
     }
     // The calling thread's test's notes, written out past the limit. Only
-    // this thread changes them, so their size needs no lock; the notes
+    // this thread (or one its body started and joins) changes them, so
+    // their size needs no lock; the notes
     // leave them under the reporter's lock, which the crash path takes
     // before it reads them, so that it finds them either still there or
     // written.
     void spill_notes() {
-        Entry *entry = running_entry;
+        Entry *entry = checked_entry();
         if (notes_of(entry).size() < held_notes_limit) return;
         pthread_mutex_lock(&mutex);
         {

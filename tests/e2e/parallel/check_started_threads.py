@@ -1,12 +1,16 @@
 """Checks on threads that a test starts count for that test: the verdicts,
 JUnit's failures and the exit status are the sequential run's under -p,
 -p -o and --isolate; a check that a pool thread makes after the test that
-started it has ended counts for no test.
+started it has ended counts for no test. A started thread's failure text
+is the test's, where every reporter puts a failure of the body's own
+thread: TAP's comments under its line, between its RUN and FAIL lines on
+the console and under -q.
 
 check_started_threads.py <program> [--thread-sanitizer]
 
 Under the thread sanitizer a child forked by a multi-threaded parent may
-start no thread (the sanitizer ends it), so -p --isolate is left out there.
+start no thread (the sanitizer ends it), so -p --isolate, and --isolate
+under --tap (whose parent runs a thread of its own), are left out there.
 """
 import os
 import subprocess
@@ -34,6 +38,53 @@ def run(program, argv, work):
     return result, failures
 
 
+# The reporters whose text for a test is checked, and how each shows
+# that the failure at `place` belongs to `test`: the lines between the
+# test's start and its end, and whether the place is among them.
+def tap_text(out, test):
+    lines = out.splitlines()
+    for i, line in enumerate(lines):
+        if line.startswith("not ok ") and ("TEST(%s)" % test) in line:
+            end = i + 1
+            while end < len(lines) and lines[end].startswith("#"):
+                end += 1
+            return lines[i + 1:end]
+    return None
+
+
+def console_text(out, test):
+    lines = out.splitlines()
+    start = [i for i, l in enumerate(lines) if "RUN" in l and ("TEST(%s)" % test) in l]
+    end = [i for i, l in enumerate(lines) if "tests failed from TEST(%s)" % test in l]
+    if len(start) != 1 or len(end) != 1 or end[0] < start[0]:
+        return None
+    return lines[start[0] + 1:end[0]]
+
+
+REPORTERS = [("--tap", tap_text), ("-q", console_text), ("console", console_text)]
+FAILURE_PLACES = {"std_thread_fails": "started_threads.cpp:19:", "nested_thread_fails": "started_threads.cpp:35:"}
+
+
+def check_failure_texts(program, modes, work, problems, thread_sanitizer):
+    for mode in modes:
+        for reporter, text_of in REPORTERS:
+            if thread_sanitizer and reporter == "--tap" and "--isolate" in mode:
+                continue
+            argv = mode + ([] if reporter == "console" else [reporter])
+            what = " ".join(argv)
+            result = subprocess.run([program, "-u", "--filter=" + THREAD_TESTS] + argv, cwd=work,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                    timeout=60)
+            for name, place in FAILURE_PLACES.items():
+                text = text_of(result.stdout, name)
+                if text is None or not any(place in line for line in text):
+                    problems.append("%s: the failure at %s is not in %s's text:\n%s"
+                                    % (what, place, name, result.stdout))
+                if result.stdout.count(place) != 1:
+                    problems.append("%s: the failure at %s is not written once:\n%s"
+                                    % (what, place, result.stdout))
+
+
 def main():
     program = os.path.abspath(sys.argv[1])
     modes = MODES
@@ -49,6 +100,9 @@ def main():
             for name in FAILING:
                 if not failures.get(name):
                     problems.append("%s: JUnit shows no failure for %s" % (what, name))
+                elif not any(FAILURE_PLACES[name] in f and "Failure" in f for f in failures[name]):
+                    problems.append("%s: JUnit's failure of %s has not its text: %r"
+                                    % (what, name, failures[name]))
             for name in PASSING:
                 if name not in failures or failures[name]:
                     problems.append("%s: %s should pass, JUnit: %r" % (what, name, failures.get(name)))
@@ -58,6 +112,7 @@ def main():
                 problems.append("%s: the summary is not 2 passed, 2 failed: %r" % (what, summary))
             if "runs no test" in result.stderr:
                 problems.append("%s: a check found no test: %r" % (what, result.stderr))
+        check_failure_texts(program, modes, work, problems, "--thread-sanitizer" in sys.argv[2:])
         # One worker takes the pool's tests in order: the pool thread's
         # check comes after pool_start has ended.
         result, failures = run(program, ["-p", "1", "--filter=pool_*"], work)
