@@ -117,11 +117,14 @@ uint64_t ChildOutput::written() const {
             sched_yield();
             continue;
         }
-        const uint64_t taken = shared_->taken.load(std::memory_order_acquire);
+        // Sequentially consistent loads keep the second look at the
+        // sequence after the first (a fence would do the same, but the
+        // thread sanitizer cannot follow fences); the ioctl between them
+        // is a system call, which nothing is moved across.
+        const uint64_t taken = shared_->taken.load(std::memory_order_seq_cst);
         int queued = 0;
         if (ioctl(read_end_, FIONREAD, &queued) != 0 || queued < 0) queued = 0;
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (shared_->sequence.load(std::memory_order_acquire) == before || tries >= patience)
+        if (shared_->sequence.load(std::memory_order_seq_cst) == before || tries >= patience)
             return taken + static_cast<uint64_t>(queued);
     }
 }
