@@ -65,10 +65,14 @@ REPORTERS = [("--tap", tap_text), ("-q", console_text), ("console", console_text
 FAILURE_PLACES = {"std_thread_fails": "started_threads.cpp:19:", "nested_thread_fails": "started_threads.cpp:35:"}
 
 
-def check_failure_texts(program, modes, work, problems, thread_sanitizer):
+def check_failure_texts(program, modes, work, problems, sanitizer):
     for mode in modes:
         for reporter, text_of in REPORTERS:
-            if thread_sanitizer and reporter == "--tap" and "--isolate" in mode:
+            # Under either sanitizer an isolated child that starts a thread
+            # from a started thread under --tap can die (thread) or hang
+            # (address, about 1 run in 20): the sanitizers' runtime in a
+            # forked child, not the report; the plain build checks it.
+            if sanitizer and reporter == "--tap" and "--isolate" in mode:
                 continue
             argv = mode + ([] if reporter == "console" else [reporter])
             what = " ".join(argv)
@@ -112,7 +116,8 @@ def main():
                 problems.append("%s: the summary is not 2 passed, 2 failed: %r" % (what, summary))
             if "runs no test" in result.stderr:
                 problems.append("%s: a check found no test: %r" % (what, result.stderr))
-        check_failure_texts(program, modes, work, problems, "--thread-sanitizer" in sys.argv[2:])
+        sanitizer = bool({"--thread-sanitizer", "--address-sanitizer"} & set(sys.argv[2:]))
+        check_failure_texts(program, modes, work, problems, sanitizer)
         # One worker takes the pool's tests in order: the pool thread's
         # check comes after pool_start has ended.
         result, failures = run(program, ["-p", "1", "--filter=pool_*"], work)
