@@ -76,18 +76,21 @@ int writev_all(int fd, struct iovec *pieces, int count) {
             if (may_write_again(fd)) continue;
             return errno != 0 ? errno : EIO;
         }
-        size_t written = static_cast<size_t>(n);
-        while (count > 0 && written >= pieces->iov_len) {
-            written -= pieces->iov_len;
-            ++pieces;
-            --count;
-        }
-        if (count > 0) {
-            pieces->iov_base = static_cast<char *>(pieces->iov_base) + written;
-            pieces->iov_len -= written;
-        }
+        skip_written(pieces, count, static_cast<size_t>(n));
     }
     return 0;
+}
+
+void skip_written(struct iovec *&pieces, int &count, size_t done) {
+    while (count > 0 && done >= pieces->iov_len) {
+        done -= pieces->iov_len;
+        ++pieces;
+        --count;
+    }
+    if (count > 0) {
+        pieces->iov_base = static_cast<char *>(pieces->iov_base) + done;
+        pieces->iov_len -= done;
+    }
 }
 
 void block_std_outputs() {

@@ -30,6 +30,10 @@ bool write_all(int fd, const void *data, size_t size);
 // changed (what is written is taken off it). 0, or the error that stopped
 // it. Safe in a signal handler.
 int writev_all(int fd, struct iovec *pieces, int count);
+
+// Steps `pieces` and `count` past the first `done` bytes of a write that
+// took only part of them (async-signal-safe).
+void skip_written(struct iovec *&pieces, int &count, size_t done);
 // Descriptors 1 and 2, when the program's parent left them non-blocking
 // and they are a pipe or a terminal, are opened anew as a blocking open
 // file of their own (the parent's stays as it was), so that stdio and the

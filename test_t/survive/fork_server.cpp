@@ -3,6 +3,8 @@
 // answers with its pid, reaps it and answers with its wait status.
 #include "survive/fork_server.h"
 
+#include "core/descriptors.h"
+
 #include <errno.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -113,16 +115,7 @@ bool send_all(int fd, iovec *pieces, int count, const Passed *passed = nullptr) 
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         passed = nullptr;  // sent
-        size_t done = static_cast<size_t>(n);
-        while (count > 0 && done >= pieces->iov_len) {
-            done -= pieces->iov_len;
-            ++pieces;
-            --count;
-        }
-        if (count > 0) {
-            pieces->iov_base = static_cast<char *>(pieces->iov_base) + done;
-            pieces->iov_len -= done;
-        }
+        skip_written(pieces, count, static_cast<size_t>(n));
     }
     return true;
 }
