@@ -121,7 +121,7 @@ def main():
         check.true("%s: one test passes, one fails" % what,
                    "===== PASS 1 tests\n" in out and "===== FAIL 1 tests, listed below:\n" in out)
         check.equal("%s: standard error" % what, "", err)
-        check.equal("%s: exit status" % what, 1 if ready or "-e" in args else 0, status)
+        check.equal("%s: exit status" % what, str(1 if ready or "-e" in args else 0), str(status))
     check.finish()
 
 
