@@ -5,6 +5,7 @@
 
 #include "check/decide.h"
 #include "core/run_table.h"
+#include "core/shared_record.h"
 #include "report/events.h"
 #include "run/parallel/state.h"
 
@@ -15,7 +16,11 @@ namespace test_t {
 std::atomic<bool> uncounted_check{false};
 
 SilentPasses::SilentPasses(Entry *entry) : previous_(test_t_silent_passes) {
-    test_t_silent_passes = entry != nullptr && !passes_heard() ? &passed_counter(*entry) : nullptr;
+    // A count in place is a plain addition: not while threads the body
+    // started may add to the same count.
+    test_t_silent_passes = entry != nullptr && !passes_heard() && !record_shared(*entry)
+                               ? &passed_counter(*entry)
+                               : nullptr;
 }
 
 SilentPasses::~SilentPasses() { test_t_silent_passes = previous_; }
@@ -37,16 +42,17 @@ void say_uncounted(const char *file, int line) {
 }  // namespace
 
 bool count_check(bool passed, const char *file, int line) {
-    if (parallel_run_active.load(std::memory_order_acquire)) {
-        Entry *entry = checked_entry();
-        if (entry == nullptr) {
-            say_uncounted(file, line);
-            return passed;
-        }
-        // The entry belongs to the one worker running it: no lock.
-        ++(passed ? entry->checks_passed : entry->checks_failed);
+    Entry *const entry = checked_entry();
+    if (entry != nullptr) {
+        add_count(*entry, passed ? passed_counter(*entry) : failed_counter(*entry));
         return passed;
     }
+    if (parallel_run_active.load(std::memory_order_acquire)) {
+        say_uncounted(file, line);
+        return passed;
+    }
+    // A check outside any test of a sequential run (in main, say) counts
+    // where the running test's would.
     ++(passed ? test_t_count_pass_local : test_t_count_fail_local);
     return passed;
 }
@@ -63,7 +69,7 @@ uint64_t &failed_counter(Entry &entry) {
 
 uint64_t failed_checks_of_running_test() {
     Entry *entry = checked_entry();
-    if (entry != nullptr) return failed_counter(*entry);
+    if (entry != nullptr) return read_count(failed_counter(*entry));
     return parallel_run_active.load(std::memory_order_acquire) ? 0 : test_t_count_fail_local;
 }
 

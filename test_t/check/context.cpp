@@ -8,6 +8,7 @@
 
 #include "check/subcases.h"
 #include "core/run_table.h"
+#include "core/shared_record.h"
 #include "report/events.h"
 
 namespace test_t {
@@ -66,6 +67,7 @@ void test_t_skip_test(const char *reason, const char *file, int line, const char
     using namespace test_t;
     Entry *entry = checked_entry();
     const char *why = reason != nullptr ? reason : "";
+    const RecordTurn turn(entry);
     if (entry != nullptr) {
         entry->skip_test = true;
         entry->skip_reason = why;

@@ -7,14 +7,14 @@
 
 namespace test_t {
 
-// Counts one check and returns `passed`. During a parallel run it counts
-// into the running test's entry (the runner keeps the entry in a
-// thread-local, so a check in a helper function counts for the test that
-// called it, and a thread the body started counts for the test while it
-// runs: checked_entry); a thread that counts for no
+// Counts one check and returns `passed`, for the test the calling thread's
+// checks count for (checked_entry: the test it runs, so that a check in a
+// helper function counts for the test that called it, or the test whose
+// body started the thread, while it runs), in that entry's counters
+// (passed_counter). During a parallel run a thread that counts for no
 // test has nothing to count for, which is said once per thread on
-// standard error, naming `file` and `line` when known. Otherwise it counts
-// into count_pass_local/count_fail_local.
+// standard error, naming `file` and `line` when known; in a sequential
+// run such a check counts into count_pass_local/count_fail_local.
 bool count_check(bool passed, const char *file = nullptr, int line = 0);
 
 // The failed checks counted so far for the running test (for the calling
@@ -23,7 +23,9 @@ uint64_t failed_checks_of_running_test();
 
 struct Entry;
 // Where the checks of a running test count: its entry's own counters in a
-// parallel run, count_pass_local/count_fail_local otherwise.
+// parallel run (count_pass_test and count_fail_test take them at its end);
+// in a sequential run the C API's count_pass_local/count_fail_local, which
+// a body may read while it runs, and which the entry takes at its end.
 uint64_t &passed_counter(Entry &entry);
 uint64_t &failed_counter(Entry &entry);
 

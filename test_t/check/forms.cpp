@@ -11,6 +11,7 @@
 #include "check/counting.h"
 #include "check/decide.h"
 #include "core/run_table.h"
+#include "core/shared_record.h"
 #include "report/console.h"
 #include "report/events.h"
 
@@ -20,7 +21,9 @@ namespace test_t {
 
 void keep_failure(const std::string &message) {
     Entry *entry = checked_entry();
-    if (keep_failures && entry != nullptr) entry->failures.push_back(message);
+    if (!keep_failures || entry == nullptr) return;
+    const RecordTurn turn(entry);
+    entry->failures.push_back(message);
 }
 
 namespace {
@@ -38,6 +41,9 @@ void report_failure(const char *func, const std::string &failure_message) {
     last_func = func;
     std::string attached;
     const std::string &message = attach_context(failure_message, attached);
+    // The record keeps the message with its report line, in turn with any
+    // thread the body started.
+    const RecordTurn turn;
     keep_failure(message);
     emit_check_failed(CheckFailed{func, message});
 }
@@ -162,6 +168,7 @@ void test_t_print_report(const char *format, ...) {
 void test_t_skip(const char *plain_banner, const char *, const char *file, int line,
                  const char *func) {
     test_t::Entry *entry = test_t::checked_entry();
+    const test_t::RecordTurn turn(entry);
     if (entry != nullptr) entry->skipped = true;
     test_t::emit_skipped(test_t::Skipped{plain_banner, file, line, func, entry});
 }

@@ -61,8 +61,11 @@ struct alignas(64) Entry {
     uint64_t passed = 0;  // check counts
     uint64_t failed = 0;
     // The check counts while the test runs in a parallel run, written by
-    // the one worker that runs it (count_pass_test and count_fail_test,
-    // whose neighbouring tests share cache lines, take them at its end).
+    // the one worker that runs it and the threads its body starts
+    // (count_pass_test and count_fail_test, whose neighbouring tests share
+    // cache lines, take them at its end). A sequential run counts into
+    // count_pass_local and count_fail_local, which a body may read while it
+    // runs; these take them at its end.
     uint64_t checks_passed = 0;
     uint64_t checks_failed = 0;
     double seconds = 0;   // its real duration, also when its body did not return
@@ -89,6 +92,8 @@ struct alignas(64) Entry {
     // body starts count for the test while this is the run they saw
     // start (read and written atomically, by those threads too).
     uint64_t run_serial = 0;
+    // The threads its body started that are still running (shared_record.h).
+    uint32_t started_threads = 0;
 
     // The strongest skip the test made.
     SkipKind skip_kind() const {

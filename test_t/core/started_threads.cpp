@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "core/run_table.h"
+#include "core/shared_record.h"
 #include "report/sink.h"
 #include "test_t_export.h"
 
@@ -36,6 +37,14 @@ struct Start {
     sink::LinePlace place;
 };
 
+// Counts the thread out of its test's shared record when its routine
+// returns or the thread ends otherwise (pthread_exit and cancellation
+// unwind through here).
+struct CountedOut {
+    Entry *entry;
+    ~CountedOut() { started_thread_ends(*entry); }
+};
+
 void *start_thread(void *raw) {
     Start *start = static_cast<Start *>(raw);
     void *(*routine)(void *) = start->routine;
@@ -43,6 +52,7 @@ void *start_thread(void *raw) {
     started_run = start->run;
     sink::inherit_line_place(start->place);
     free(start);
+    const CountedOut counted{started_run.entry};
     return routine(argument);
 }
 
@@ -98,7 +108,14 @@ extern "C" TEST_T_API int pthread_create(pthread_t *thread, const pthread_attr_t
     Start *start = static_cast<Start *>(malloc(sizeof(Start)));
     if (start == nullptr) return EAGAIN;
     *start = Start{routine, argument, StartedRun{entry, serial_of(*entry)}, sink::line_place()};
+    // From now on the test's record is shared: the starter's checks stop
+    // counting in place, and its reports take turns with the new thread's.
+    started_thread_begins(*entry);
+    test_t_silent_passes = nullptr;
     const int status = create(thread, attributes, start_thread, start);
-    if (status != 0) free(start);
+    if (status != 0) {
+        started_thread_ends(*entry);
+        free(start);
+    }
     return status;
 }

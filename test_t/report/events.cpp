@@ -1,5 +1,6 @@
 #include "report/events.h"
 
+#include "core/shared_record.h"
 #include "report/console.h"
 #include "report/sink.h"
 
@@ -13,8 +14,12 @@ Listener *added[max_listeners] = {};
 size_t added_count = 0;
 Listener *primary = &console;  // the console, or the reporter in its place
 
+// An event of a test goes to the listeners in the calling thread's turn
+// to write that test's record and report (shared_record.h): the body and
+// the threads it started take turns while such threads live.
 template <typename Call>
 void forward(Call call) {
+    const RecordTurn turn;
     if (diverted_to != nullptr) return call(*diverted_to);
     call(*primary);
     for (size_t i = 0; i < added_count; ++i) call(*added[i]);
@@ -22,6 +27,7 @@ void forward(Call call) {
 
 template <typename Call>
 void backward(Call call) {
+    const RecordTurn turn;
     if (diverted_to != nullptr) return call(*diverted_to);
     for (size_t i = added_count; i-- > 0;) call(*added[i]);
     call(*primary);
@@ -65,6 +71,7 @@ void emit_test_started(const TestStarted &e) {
     forward([&](auto &l) { l.test_started(e); });
 }
 void emit_check_passed(const char *func) {
+    const RecordTurn turn;
     if (diverted_to != nullptr) return diverted_to->check_passed(func);
     primary->check_passed(func);
     for (size_t i = 0; i < added_count; ++i) added[i]->check_passed(func);

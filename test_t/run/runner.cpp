@@ -11,6 +11,7 @@
 #include "check/context.h"
 #include "check/counting.h"
 #include "check/forms.h"
+#include "core/shared_record.h"
 #include "check/stop.h"
 #include "check/subcases.h"
 #include "report/console.h"
@@ -115,16 +116,19 @@ void begin_test(Entry *entry, const char *label, int64_t slot, struct timespec *
 
 void end_test(Entry *entry, const char *label, int64_t slot, const struct timespec &start) {
     const struct timespec end = now();
-    uint64_t passed = test_t_count_pass_local;
-    uint64_t failed = test_t_count_fail_local;
+    uint64_t passed = read_count(test_t_count_pass_local);
+    uint64_t failed = read_count(test_t_count_fail_local);
     if (slot >= 0) {
         // A worker's checks count into the entry; the public tables take
         // them at the test's end.
         passed = failed = 0;
         if (entry != nullptr) {
-            passed = test_t_count_pass_test[entry->number] = entry->checks_passed;
-            failed = test_t_count_fail_test[entry->number] = entry->checks_failed;
+            passed = test_t_count_pass_test[entry->number] = read_count(entry->checks_passed);
+            failed = test_t_count_fail_test[entry->number] = read_count(entry->checks_failed);
         }
+    } else if (entry != nullptr) {
+        entry->checks_passed = passed;
+        entry->checks_failed = failed;
     }
     book_verdict(entry, label, slot, passed, failed, start, end);
 }

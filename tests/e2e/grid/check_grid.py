@@ -395,7 +395,14 @@ def check_tap(cell, r, tests):
                       lines[-1] == "Bail out! %s %s %s" % (t.abnormal[0], t.label, t.abnormal[1]),
                       r.out)
         expected = tap_comment_lines(t)
-        got = [c for c in b["comments"] if c in expected]
+        # An end of the run follows the test's own lines with what the
+        # tests that other workers still ran had written.
+        own_comments = b["comments"]
+        for i, c in enumerate(own_comments):
+            if c.startswith("# still running, no verdict: "):
+                own_comments = own_comments[:i]
+                break
+        got = [c for c in own_comments if c in expected]
         check(cell, "text of %s" % t.name, got == expected,
               "expected:\n%s\ngot:\n%s" % ("\n".join(expected), "\n".join(b["comments"])))
         for own in t.own:

@@ -4,7 +4,9 @@ JUnit's failures and the exit status are the sequential run's under -p,
 started it has ended counts for no test. A started thread's failure text
 is the test's, where every reporter puts a failure of the body's own
 thread: TAP's comments under its line, between its RUN and FAIL lines on
-the console and under -q.
+the console and under -q. A body and four threads it started, checking at
+the same moment, keep every count and report each failure whole, once,
+in every mode and reporter.
 
 check_started_threads.py <program> [--thread-sanitizer]
 
@@ -62,7 +64,20 @@ def console_text(out, test):
 
 
 REPORTERS = [("--tap", tap_text), ("-q", console_text), ("console", console_text)]
-FAILURE_PLACES = {"std_thread_fails": "started_threads.cpp:19:", "nested_thread_fails": "started_threads.cpp:35:"}
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fixtures",
+                      "parallel", "started_threads.cpp")
+
+
+def place_of(statement):
+    with open(SOURCE) as source:
+        for number, line in enumerate(source, 1):
+            if statement in line:
+                return "started_threads.cpp:%d:" % number
+    raise SystemExit("no %r in %s" % (statement, SOURCE))
+
+
+FAILURE_PLACES = {"std_thread_fails": place_of("EXPECT_EQ(1, 2)"),
+                  "nested_thread_fails": place_of("EXPECT_TRUE(false)")}
 
 
 def check_failure_texts(program, modes, work, problems, sanitizer):
@@ -87,6 +102,44 @@ def check_failure_texts(program, modes, work, problems, sanitizer):
                 if result.stdout.count(place) != 1:
                     problems.append("%s: the failure at %s is not written once:\n%s"
                                     % (what, place, result.stdout))
+
+
+CONCURRENT_PASSES = 5 * 3000
+CONCURRENT_INDEXES = range(5)
+
+
+def check_concurrent(program, modes, work, problems, sanitizer):
+    for mode in modes:
+        for reporter in ("console", "-q", "--tap"):
+            if sanitizer and reporter == "--tap" and "--isolate" in mode:
+                continue  # as in check_failure_texts
+            argv = mode + ([] if reporter == "console" else [reporter])
+            what = "concurrent_checks " + (" ".join(argv) or "sequential")
+            result, failures = run(program, argv + ["--filter=concurrent_checks"], work)
+            out = result.stdout
+            lines = out.splitlines()
+            if reporter == "--tap":
+                lines = [l[2:] for l in lines if l.startswith("# ")]
+                if not any(l.startswith("not ok ") and "concurrent_checks" in l
+                           for l in out.splitlines()):
+                    problems.append("%s: no not ok line:\n%s" % (what, out))
+            else:
+                if ("===== FAIL 5 tests failed from TEST(concurrent_checks)" not in out or
+                        "===== DONE %d tests passed from TEST(concurrent_checks)"
+                        % CONCURRENT_PASSES not in out):
+                    problems.append("%s: the counts are not 5 failed, %d passed:\n%s"
+                                    % (what, CONCURRENT_PASSES, out[-3000:]))
+            for index in CONCURRENT_INDEXES:
+                at = [i for i, l in enumerate(lines) if l.strip() == "Value of index: %d" % index]
+                if len(at) != 1 or at[0] + 1 >= len(lines) or \
+                        lines[at[0] + 1].strip() != "Value of -1: -1":
+                    problems.append("%s: the failure of thread %d is not written whole, once:\n%s"
+                                    % (what, index, out[-3000:]))
+            junit = "".join(failures.get("concurrent_checks", []))
+            if junit.count("check_many(): Failure") != 5 or \
+                    any(junit.count("Value of index: %d \n Value of -1: -1" % index) != 1
+                        for index in CONCURRENT_INDEXES):
+                problems.append("%s: JUnit has not the 5 failures: %r" % (what, junit))
 
 
 def main():
@@ -117,6 +170,14 @@ def main():
             if "runs no test" in result.stderr:
                 problems.append("%s: a check found no test: %r" % (what, result.stderr))
         sanitizer = bool({"--thread-sanitizer", "--address-sanitizer"} & set(sys.argv[2:]))
+        check_concurrent(program, modes, work, problems, sanitizer)
+        # Children forked while a started thread reports: none hangs.
+        for mode in modes:
+            result, failures = run(program, mode + ["--filter=forks_while_thread_reports"], work)
+            if result.returncode != 0 or failures.get("forks_while_thread_reports") != []:
+                problems.append("forks %s: status %d, JUnit: %r\n%s"
+                                % (" ".join(mode), result.returncode,
+                                   failures.get("forks_while_thread_reports"), result.stdout[-2000:]))
         check_failure_texts(program, modes, work, problems, sanitizer)
         # One worker takes the pool's tests in order: the pool thread's
         # check comes after pool_start has ended.
