@@ -72,13 +72,7 @@ std::vector<Suite> suites_of(const std::string &program, bool listing) {
 
 // ---- the report's texts ----
 
-std::string attribute(const std::string &text) {
-    std::string escaped = xml_escape(text);
-    std::string out;
-    out.reserve(escaped.size());
-    for (char c : escaped) out += c == '\n' ? std::string("&#10;") : std::string(1, c);
-    return out;
-}
+std::string attribute(const std::string &text) { return xml_escape_attribute(text); }
 
 std::string json_text(const std::string &text) {
     std::string out = "\"";

@@ -121,14 +121,20 @@ struct RawFile : RawWriter<4096, XmlSink> {
     }
     void put_escaped(const char *text_) { put_escaped(text_, strlen(text_)); }
     void put_escaped(const std::string &text_) { put_escaped(text_.data(), text_.size()); }
+    void put_attribute(const char *data, size_t size) {
+        xml_escape_to(
+            data, size, [this](const char *piece, size_t n) { put(piece, n); }, true);
+    }
+    void put_attribute(const char *text_) { put_attribute(text_, strlen(text_)); }
+    void put_attribute(const std::string &text_) { put_attribute(text_.data(), text_.size()); }
 };
 
 // The <error> element of a test that ended abnormally.
 void put_error(RawFile &xml, const char *type, const char *message) {
     xml.put("      <error message=\"");
-    xml.put_escaped(message);
+    xml.put_attribute(message);
     xml.put("\" type=\"");
-    xml.put_escaped(type);
+    xml.put_attribute(type);
     xml.put("\">");
     xml.put_escaped(message);
     xml.put("</error>\n");
@@ -155,13 +161,13 @@ std::string render_case(const Case &c) {
     } else if (c.failed_checks != 0) {
         // What differed in the first failure; every message in the text.
         xml.put("      <failure message=\"");
-        xml.put_escaped(failure_summary(c.failures.front()));
+        xml.put_attribute(failure_summary(c.failures.front()));
         xml.put("\" type=\"failure\">");
         for (const std::string &failure : c.failures) xml.put_escaped(failure);
         xml.put("</failure>\n");
     } else if (c.skip_test) {
         xml.put("      <skipped message=\"");
-        xml.put_escaped(c.reason);
+        xml.put_attribute(c.reason);
         xml.put("\"/>\n");
     }
     put_output(xml, c.out);
@@ -228,8 +234,8 @@ struct JUnit final : Listener {
         c = Case{};
         c.start = now();
         const SuiteAndName names = junit_name(*e.entry, program);
-        c.head = "    <testcase name=\"" + xml_escape(names.name) + "\" classname=\"" +
-                 xml_escape(names.suite) + "\" time=\"";
+        c.head = "    <testcase name=\"" + xml_escape_attribute(names.name) + "\" classname=\"" +
+                 xml_escape_attribute(names.suite) + "\" time=\"";
         start_capture(&c.out);
     }
     void text(const char *text, size_t size) override { capture(text, size); }
@@ -304,7 +310,7 @@ struct JUnit final : Listener {
     }
     // A round's suite: "<program>", or "<program> (round 2 of 3)".
     void put_suite_name(RawFile &xml, uint64_t number) const {
-        xml.put_escaped(program);
+        xml.put_attribute(program);
         if (rounds == 0) return;
         xml.put(" (round ");
         xml.put_number(number);

@@ -21,12 +21,19 @@ size_t utf8_sequence(const unsigned char *s, size_t i, size_t n, unsigned long &
 
 }  // namespace xml_detail
 
-std::string xml_escape(const std::string &text) {
+namespace {
+std::string escaped(const std::string &text, bool attribute) {
     std::string out;
     out.reserve(text.size());
-    xml_escape_to(text.data(), text.size(),
-                  [&](const char *data, size_t size) { out.append(data, size); });
+    xml_escape_to(
+        text.data(), text.size(), [&](const char *data, size_t size) { out.append(data, size); },
+        attribute);
     return out;
 }
+}  // namespace
+
+std::string xml_escape(const std::string &text) { return escaped(text, false); }
+
+std::string xml_escape_attribute(const std::string &text) { return escaped(text, true); }
 
 }  // namespace test_t

@@ -8,17 +8,19 @@
 namespace test_t {
 
 // The markup characters < > & " ' become entities and a carriage return
-// becomes &#13;; every byte or code point that XML 1.0 cannot hold even
+// becomes &#13; (in an attribute value a tab and a line feed too, which a
+// reader would otherwise turn into spaces); every byte or code point that XML 1.0 cannot hold even
 // as a reference (control characters other than tab, line feed and
 // carriage return, U+FFFE, U+FFFF, surrogates, bytes that are not UTF-8)
 // becomes U+FFFD, as does DEL. The result is well-formed in an attribute
 // value or in element content.
 std::string xml_escape(const std::string &text);
+std::string xml_escape_attribute(const std::string &text);
 
 // The same text handed piece by piece to out(data, size), without
 // allocating: the writer of an abnormal end uses it too.
 template <typename Out>
-void xml_escape_to(const char *text, size_t size, Out &&out);
+void xml_escape_to(const char *text, size_t size, Out &&out, bool attribute = false);
 
 namespace xml_detail {
 constexpr const char replacement[] = "\xEF\xBF\xBD";  // U+FFFD
@@ -28,7 +30,7 @@ size_t utf8_sequence(const unsigned char *s, size_t i, size_t n, unsigned long &
 }  // namespace xml_detail
 
 template <typename Out>
-void xml_escape_to(const char *text, size_t n, Out &&out) {
+void xml_escape_to(const char *text, size_t n, Out &&out, bool attribute) {
     using xml_detail::replacement;
     const auto *s = reinterpret_cast<const unsigned char *>(text);
     size_t plain = 0;  // the start of the bytes that pass unchanged
@@ -45,7 +47,20 @@ void xml_escape_to(const char *text, size_t n, Out &&out) {
                 case '&': replace(i, "&amp;", 5); break;
                 case '"': replace(i, "&quot;", 6); break;
                 case '\'': replace(i, "&apos;", 6); break;
-                case '\t': case '\n': ++i; continue;
+                case '\t':
+                    if (!attribute) {
+                        ++i;
+                        continue;
+                    }
+                    replace(i, "&#9;", 4);
+                    break;
+                case '\n':
+                    if (!attribute) {
+                        ++i;
+                        continue;
+                    }
+                    replace(i, "&#10;", 5);
+                    break;
                 // A raw carriage return would be read back as a line feed.
                 case '\r': replace(i, "&#13;", 5); break;
                 default:

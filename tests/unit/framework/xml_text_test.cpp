@@ -1,4 +1,5 @@
-// xml_escape: what each kind of byte or code point becomes, one table.
+// xml_escape: what each kind of byte or code point becomes, one table;
+// and in an attribute value.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,6 +35,17 @@ TEST(XmlEscape, EachKindOfText) {
         {"empty", "", ""},
     };
     for (const Case &c : cases) EXPECT_EQ(c.out, test_t::xml_escape(c.in)) << c.what;
+}
+
+// In an attribute value a reader turns a raw tab or line feed into a
+// space: they are written as references there, and only there.
+TEST(XmlEscape, AttributeKeepsLineBreaksAndTabs) {
+    const Case cases[] = {
+        {"tab, line feed, carriage return", "a\tb\nc\rd", "a&#9;b&#10;c&#13;d"},
+        {"markup and controls as in content", "<\"&\x01", "&lt;&quot;&amp;" + R},
+        {"plain", "why: no network", "why: no network"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(c.out, test_t::xml_escape_attribute(c.in)) << c.what;
 }
 
 }  // namespace
