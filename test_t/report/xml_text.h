@@ -48,18 +48,15 @@ void xml_escape_to(const char *text, size_t n, Out &&out, bool attribute) {
                 case '"': replace(i, "&quot;", 6); break;
                 case '\'': replace(i, "&apos;", 6); break;
                 case '\t':
-                    if (!attribute) {
-                        ++i;
-                        continue;
-                    }
-                    replace(i, "&#9;", 4);
-                    break;
                 case '\n':
                     if (!attribute) {
                         ++i;
                         continue;
                     }
-                    replace(i, "&#10;", 5);
+                    if (c == '\t')
+                        replace(i, "&#9;", 4);
+                    else
+                        replace(i, "&#10;", 5);
                     break;
                 // A raw carriage return would be read back as a line feed.
                 case '\r': replace(i, "&#13;", 5); break;
