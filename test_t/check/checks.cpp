@@ -42,18 +42,18 @@ void say_uncounted(const char *file, int line) {
 }  // namespace
 
 bool count_check(bool passed, const char *file, int line) {
-    Entry *const entry = checked_entry();
-    if (entry != nullptr) {
-        add_count(*entry, passed ? passed_counter(*entry) : failed_counter(*entry));
-        return passed;
-    }
     if (parallel_run_active.load(std::memory_order_acquire)) {
-        say_uncounted(file, line);
+        Entry *entry = checked_entry();
+        if (entry == nullptr) {
+            say_uncounted(file, line);
+            return passed;
+        }
+        // The entry belongs to the one worker running it, and to the
+        // threads its body started (which add atomically).
+        add_count(passed ? entry->checks_passed : entry->checks_failed);
         return passed;
     }
-    // A check outside any test of a sequential run (in main, say) counts
-    // where the running test's would.
-    ++(passed ? test_t_count_pass_local : test_t_count_fail_local);
+    add_count(passed ? test_t_count_pass_local : test_t_count_fail_local);
     return passed;
 }
 

@@ -7,14 +7,14 @@
 
 namespace test_t {
 
-// Counts one check and returns `passed`, for the test the calling thread's
-// checks count for (checked_entry: the test it runs, so that a check in a
-// helper function counts for the test that called it, or the test whose
-// body started the thread, while it runs), in that entry's counters
-// (passed_counter). During a parallel run a thread that counts for no
-// test has nothing to count for, which is said once per thread on
-// standard error, naming `file` and `line` when known; in a sequential
-// run such a check counts into count_pass_local/count_fail_local.
+// Counts one check and returns `passed`. During a parallel run it counts
+// into the entry of the test that the calling thread's checks count for
+// (checked_entry: the test it runs, so that a check in a helper function
+// counts for the test that called it, or the test whose body started the
+// thread, while it runs); a thread that counts for no test has nothing to
+// count for, which is said once per thread on standard error, naming
+// `file` and `line` when known. Otherwise it counts into
+// count_pass_local/count_fail_local, which the entry takes at its end.
 bool count_check(bool passed, const char *file = nullptr, int line = 0);
 
 // The failed checks counted so far for the running test (for the calling

@@ -3,6 +3,9 @@
 #include <pthread.h>
 
 namespace test_t {
+
+__thread bool record_turns __attribute__((tls_model("initial-exec"))) = false;
+
 namespace {
 
 // One lock per stripe of entries: a test and the threads it started take
@@ -30,10 +33,13 @@ void free_locks_in_child() {
 void started_thread_begins(Entry &entry) {
     static const bool watching = pthread_atfork(nullptr, nullptr, free_locks_in_child) == 0;
     (void)watching;
+    record_turns = true;
     __atomic_add_fetch(&entry.started_threads, 1, __ATOMIC_ACQ_REL);
 }
 
-RecordTurn::RecordTurn() { take(checked_entry()); }
+RecordTurn::RecordTurn() {
+    if (record_turns) take(checked_entry());
+}
 
 RecordTurn::RecordTurn(Entry *entry) { take(entry); }
 
@@ -43,7 +49,7 @@ void RecordTurn::take(Entry *entry) {
         took_ = true;
         return;
     }
-    if (entry == nullptr || !record_shared(*entry)) return;
+    if (!record_turns || entry == nullptr || !record_shared(*entry)) return;
     held = &locks[entry->number % stripes].mutex;
     pthread_mutex_lock(held);
     depth = 1;

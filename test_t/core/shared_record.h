@@ -14,6 +14,12 @@
 
 namespace test_t {
 
+// Whether the calling thread may share the record of the test its checks
+// count for: it is a thread that a test's body started, or a body that
+// has started one since its test began. The one thing a check of a body
+// that starts no thread looks at.
+extern __thread bool record_turns __attribute__((tls_model("initial-exec")));
+
 // Whether a thread that the entry's body started (in this run or an
 // earlier one) may still be running.
 inline bool record_shared(const Entry &entry) {
@@ -21,15 +27,19 @@ inline bool record_shared(const Entry &entry) {
 }
 
 // Around the life of a thread started for `entry`: from before
-// pthread_create to the end of its routine (or its pthread_exit).
+// pthread_create (on the starting thread, which takes turns from then on)
+// to the end of its routine (or its pthread_exit).
 void started_thread_begins(Entry &entry);
 inline void started_thread_ends(Entry &entry) {
     __atomic_sub_fetch(&entry.started_threads, 1, __ATOMIC_RELEASE);
 }
 
-// Adds one to a count of `entry`'s running test.
-inline void add_count(const Entry &entry, uint64_t &counter) {
-    if (record_shared(entry))
+// A test starts on the calling thread: it shares nothing yet.
+inline void record_turns_start() { record_turns = false; }
+
+// Adds one to a count of the calling thread's test.
+inline void add_count(uint64_t &counter) {
+    if (record_turns)
         __atomic_add_fetch(&counter, 1, __ATOMIC_RELAXED);
     else
         ++counter;

@@ -52,6 +52,7 @@ void *start_thread(void *raw) {
     started_run = start->run;
     sink::inherit_line_place(start->place);
     free(start);
+    record_turns = true;
     const CountedOut counted{started_run.entry};
     return routine(argument);
 }

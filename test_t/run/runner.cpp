@@ -135,7 +135,9 @@ void end_test(Entry *entry, const char *label, int64_t slot, const struct timesp
 
 void run_entry(Entry &entry, int64_t slot) {
     Entry *const outer = running_entry;
+    const bool outer_turns = record_turns;
     running_entry = &entry;
+    record_turns_start();
     begin_entry_run(entry);
     reset_for_run(entry);
     // A repeated test counts its checks anew each round.
@@ -149,6 +151,7 @@ void run_entry(Entry &entry, int64_t slot) {
     end_test(&entry, label, slot, start);
     end_entry_run(entry);
     running_entry = outer;
+    record_turns = outer_turns;
 }
 
 void raise_counter(uint64_t &counter, pthread_mutex_t &mutex) {
