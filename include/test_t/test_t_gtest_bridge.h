@@ -24,6 +24,10 @@ TEST_T_API void test_t_gtest_fail(const char *file, int line, const char *messag
 TEST_T_API const char *test_t_gtest_running_name(void);
 /* The running test's position in the run list, or UINT64_MAX. */
 TEST_T_API uint64_t test_t_gtest_running_number(void);
+/* The position of the test that the calling thread's checks count for:
+ * the one it runs, or the one whose body started the thread while that
+ * run goes on; UINT64_MAX when none. */
+TEST_T_API uint64_t test_t_gtest_checked_number(void);
 /* How many of the tests this run takes have names beginning with
  * `prefix` (in an isolated test's child: the one test it runs). */
 TEST_T_API size_t test_t_gtest_selected_with_prefix(const char *prefix);

@@ -34,6 +34,11 @@ uint64_t test_t_gtest_running_number(void) {
     return entry != nullptr ? entry->number : UINT64_MAX;
 }
 
+uint64_t test_t_gtest_checked_number(void) {
+    const test_t::Entry *entry = test_t::checked_entry();
+    return entry != nullptr ? entry->number : UINT64_MAX;
+}
+
 size_t test_t_gtest_selected_with_prefix(const char *prefix) {
     if (test_t::survive::in_child) return 1;
     const size_t size = strlen(prefix);

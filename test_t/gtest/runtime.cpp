@@ -39,6 +39,10 @@ struct Record {
     SetUpTestSuiteFunc set_up;
     TearDownTestSuiteFunc tear_down;
     SuiteState *suite = nullptr;
+    // The failures of its running test, from every thread that reports
+    // for it (its body's and those the body started), added atomically.
+    uint64_t fatal = 0;
+    uint64_t nonfatal = 0;
 };
 
 // Heap-held and reached through constant-initialised pointers, so that
@@ -52,7 +56,8 @@ std::vector<std::unique_ptr<SuiteState>> *suites = nullptr;
 std::vector<Record *> *run_list = nullptr;
 uint64_t first_position = 0;
 
-// The calling thread's test and what it has produced so far.
+// The calling thread's test and what it has produced so far on this
+// thread (ASSERT_NO_FATAL_FAILURE looks at the thread's own failures).
 struct Running {
     const TestInfo *info = nullptr;
     uint64_t fatal = 0;
@@ -117,21 +122,39 @@ void leave_suite(SuiteState &suite) {
     if (suite.tear_down != nullptr) guarded("TearDownTestSuite()", suite.tear_down);
 }
 
+// The record of the test at `position` of the run list, or null.
+Record *record_at(uint64_t position) {
+    if (run_list == nullptr || position < first_position ||
+        position - first_position >= run_list->size())
+        return nullptr;
+    return (*run_list)[position - first_position];
+}
+
+// The record of the test that the calling thread reports for, or null.
+Record *checked_record() { return record_at(test_t_gtest_checked_number()); }
+
+uint64_t test_failures(const uint64_t Record::*count) {
+    const Record *record = checked_record();
+    return record != nullptr ? __atomic_load_n(&(record->*count), __ATOMIC_ACQUIRE)
+                             : count == &Record::fatal ? running().fatal : running().nonfatal;
+}
+
 void run_record(Record &record) {
     running() = Running{};
+    record.fatal = record.nonfatal = 0;
     running().info = record.info.get();
     enter_suite(*record.suite);
     Test *test = nullptr;
     guarded("the test fixture's constructor", [&] { test = record.factory->CreateTest(); });
     if (test != nullptr) {
         guarded("SetUp()", [&] { TestRunner::SetUp(*test); });
-        if (running().fatal == 0 && !running().skipped)
+        if (test_failures(&Record::fatal) == 0 && !running().skipped)
             guarded("the test body", [&] { TestRunner::Body(*test); });
         guarded("TearDown()", [&] { TestRunner::TearDown(*test); });
         guarded("the test fixture's destructor", [&] { delete test; });
     }
     leave_suite(*record.suite);
-    if (running().fatal != 0 || running().nonfatal != 0)
+    if (test_failures(&Record::fatal) != 0 || test_failures(&Record::nonfatal) != 0)
         ++failed_tests;
     else if (running().skipped)
         ++skipped_tests;
@@ -143,11 +166,7 @@ void run_record(Record &record) {
 // The one body that test_t runs for every GoogleTest test: it finds its
 // record by the running test's position.
 void run_listed_test() {
-    const uint64_t position = test_t_gtest_running_number();
-    if (run_list == nullptr || position < first_position ||
-        position - first_position >= run_list->size())
-        return;
-    run_record(*(*run_list)[position - first_position]);
+    if (Record *record = record_at(test_t_gtest_running_number())) run_record(*record);
 }
 
 std::string location_of(const char *file, int line) {
@@ -341,7 +360,10 @@ void ReportFailure(TestPartResult::Type type, const char *file, int line,
         test_t_skip_test(text.c_str(), file, line, name != nullptr ? name : "");
         return;
     }
-    ++(type == TestPartResult::kFatalFailure ? running().fatal : running().nonfatal);
+    const bool fatal = type == TestPartResult::kFatalFailure;
+    ++(fatal ? running().fatal : running().nonfatal);
+    if (Record *record = checked_record())
+        __atomic_add_fetch(fatal ? &record->fatal : &record->nonfatal, 1, __ATOMIC_RELEASE);
     const std::string report = location_of(file, line) + ": Failure\n" + text + "\n\n";
     test_t_gtest_fail(file, line, report.c_str());
 }
@@ -410,8 +432,9 @@ void FailureCapture::Check(TestPartResult::Type type, const std::string &substr,
 
 }  // namespace internal
 
-bool Test::HasFatalFailure() { return internal::running().fatal != 0; }
-bool Test::HasNonfatalFailure() { return internal::running().nonfatal != 0; }
+// Of the whole test, whichever thread reported.
+bool Test::HasFatalFailure() { return internal::test_failures(&internal::Record::fatal) != 0; }
+bool Test::HasNonfatalFailure() { return internal::test_failures(&internal::Record::nonfatal) != 0; }
 bool Test::IsSkipped() { return internal::running().skipped; }
 void Test::RecordProperty(const std::string &, const std::string &) {}
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -121,6 +122,22 @@ TEST(Fatal, NoFatalFailureForms) {
 TEST(Fatal, FailsNoFatalFailure) {
     EXPECT_NO_FATAL_FAILURE(check_positive(-2));
     EXPECT_TRUE(HasFailure());
+}
+
+// A failure reported on a thread that the body started belongs to the
+// test: the body sees it once the thread has ended.
+TEST(Threads, BodySeesAStartedThreadsFailure) {
+    std::thread([] { ADD_FAILURE() << "from a started thread"; }).join();
+    if (!HasNonfatalFailure()) ADD_FAILURE() << "the body did not see its thread's failure";
+}
+
+TEST(Threads, BodySeesAStartedThreadsFatalFailure) {
+    std::thread([] { FAIL() << "fatal, from a started thread"; }).join();
+    if (!HasFatalFailure()) ADD_FAILURE() << "the body did not see its thread's fatal failure";
+}
+
+TEST(Threads, NoFatalFailureFormLooksAtItsOwnThread) {
+    EXPECT_NO_FATAL_FAILURE(std::thread([] { FAIL() << "fatal elsewhere"; }).join());
 }
 
 // ---- messages, traces, explicit outcomes ----
