@@ -71,6 +71,8 @@ void emit_test_started(const TestStarted &e) {
     forward([&](auto &l) { l.test_started(e); });
 }
 void emit_check_passed(const char *func) {
+    // A thread that takes turns skips them when nothing would be written.
+    if (record_turns && !passes_heard()) return;
     const RecordTurn turn;
     if (diverted_to != nullptr) return diverted_to->check_passed(func);
     primary->check_passed(func);
