@@ -42,6 +42,7 @@ WORKLOADS = [
     ("loop", "bench_loop", "", "one", 1, False),
     ("loop --ready", "bench_loop", "--ready", "one", 1, False),
     ("loop --ready -v", "bench_loop", "--ready -v", "one", 1, False),
+    ("threads", "bench_threads", "", "four", 1, False),
     ("empty sequential", "bench_empty", "", "one", 20000, False),
     ("empty -p 2", "bench_empty", "-p 2", "two", 20000, False),
     ("passing", "bench_passing", "", "one", 40000, False),
@@ -94,10 +95,15 @@ def main():
     words = options.only.split(",") if options.only else None
     chosen = [w for w in WORKLOADS if words is None or any(word in w[0] for word in words)]
     builds = [("base", os.path.abspath(options.base_dir)), ("new", os.path.abspath(options.new_dir))]
-    for _, directory in builds:
-        for w in chosen:
-            if not os.access(os.path.join(directory, w[1]), os.X_OK):
-                sys.exit(f"compare_builds: not built: {os.path.join(directory, w[1])}")
+    # A workload that one build lacks (a program newer than the base) is
+    # left out and said; any other program missing is an error.
+    for name, program, *_ in list(chosen):
+        present = [os.access(os.path.join(d, program), os.X_OK) for _, d in builds]
+        if not present[0] and present[1]:
+            print(f"left out: {name} ({program} is not in the base build)")
+            chosen.remove(next(w for w in chosen if w[0] == name))
+        elif not all(present):
+            sys.exit(f"compare_builds: not built: {program}")
 
     print(f"{options.rounds} alternating rounds, medians; processors {pins['four']}; "
           f"load average {os.getloadavg()[0]:.2f}")

@@ -56,6 +56,10 @@ test_t_bench_suite(bench_failing OFF failing 40000)
 # One test whose loop makes 20 million passing checks: the cost of a pass
 # line printed (run_all_tests_args, -v) against none (test_t_main).
 test_t_bench_suite(bench_loop OFF loop 1 20000000)
+# Eight threads that one body starts, checking at the same moment.
+add_executable(bench_threads EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/threads.cpp)
+target_link_libraries(bench_threads PRIVATE test_t)
+add_dependencies(bench_programs bench_threads)
 
 # A silent passing check: 1000 tests of a loop of 100000 passing checks,
 # built at -O2 as a user's suite is, timed with -q beside GoogleTest's
