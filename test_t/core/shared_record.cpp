@@ -37,27 +37,21 @@ void started_thread_begins(Entry &entry) {
     __atomic_add_fetch(&entry.started_threads, 1, __ATOMIC_ACQ_REL);
 }
 
-RecordTurn::RecordTurn() {
-    if (record_turns) take(checked_entry());
-}
-
-RecordTurn::RecordTurn(Entry *entry) { take(entry); }
-
 void RecordTurn::take(Entry *entry) {
     if (depth > 0) {
         ++depth;
         took_ = true;
         return;
     }
-    if (!record_turns || entry == nullptr || !record_shared(*entry)) return;
+    if (entry == nullptr || !record_shared(*entry)) return;
     held = &locks[entry->number % stripes].mutex;
     pthread_mutex_lock(held);
     depth = 1;
     took_ = true;
 }
 
-RecordTurn::~RecordTurn() {
-    if (!took_ || --depth > 0) return;
+void RecordTurn::give_back() {
+    if (--depth > 0) return;
     pthread_mutex_unlock(held);
     held = nullptr;
 }

@@ -53,14 +53,22 @@ inline uint64_t read_count(const uint64_t &counter) { return __atomic_load_n(&co
 // is shared; nested turns of a thread take the lock once.
 class RecordTurn {
   public:
-    RecordTurn();
-    explicit RecordTurn(Entry *entry);
-    ~RecordTurn();
+    // Inline: a check of a body that starts no thread pays a flag's test.
+    RecordTurn() {
+        if (record_turns) take(checked_entry());
+    }
+    explicit RecordTurn(Entry *entry) {
+        if (record_turns) take(entry);
+    }
+    ~RecordTurn() {
+        if (took_) give_back();
+    }
     RecordTurn(const RecordTurn &) = delete;
     RecordTurn &operator=(const RecordTurn &) = delete;
 
   private:
     void take(Entry *entry);
+    void give_back();
     bool took_ = false;
 };
 

@@ -70,13 +70,20 @@ void emit_test_started(const TestStarted &e) {
     if (e.entry != nullptr) e.entry->started = e.start;
     forward([&](auto &l) { l.test_started(e); });
 }
-void emit_check_passed(const char *func) {
-    // A thread that takes turns skips them when nothing would be written.
-    if (record_turns && !passes_heard()) return;
-    const RecordTurn turn;
+namespace {
+void deliver_check_passed(const char *func) {
     if (diverted_to != nullptr) return diverted_to->check_passed(func);
     primary->check_passed(func);
     for (size_t i = 0; i < added_count; ++i) added[i]->check_passed(func);
+}
+}  // namespace
+
+void emit_check_passed(const char *func) {
+    if (!record_turns) return deliver_check_passed(func);
+    // A thread that takes turns skips them when nothing would be written.
+    if (!passes_heard()) return;
+    const RecordTurn turn;
+    deliver_check_passed(func);
 }
 bool passes_heard() {
     if (diverted_to != nullptr || primary->hears_passes()) return true;
