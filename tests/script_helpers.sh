@@ -36,3 +36,10 @@ end_checks() {
     fi
     echo "all passed"
 }
+
+# The C library's names that the framework defines in front of the
+# system's (an extended regular expression): pthread_create, so that the
+# threads a test starts count their checks for it, and the functions that
+# change a signal's disposition, so that the run looks at its own after a
+# test only when one was changed.
+interposed_names='pthread_create|sigaction|signal|sysv_signal|__sysv_signal|bsd_signal|sigset'

@@ -42,6 +42,7 @@
 #include "run/parallel/state.h"
 #include "run/parallel/tables.h"
 #include "run/runner.h"
+#include "survive/dispositions.h"
 #include "survive/survive.h"
 #include "test_t_api.h"
 
@@ -58,6 +59,8 @@ struct sigaction previous_xfsz;
 constexpr int kept_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
                                 SIGTERM, SIGINT,  SIGXFSZ, SIGCHLD};
 struct sigaction kept_actions[sizeof kept_signals / sizeof kept_signals[0]];
+// The count of disposition changes when the run last looked at them.
+std::atomic<uint64_t> changes_looked_at{~uint64_t{0}};
 
 std::atomic<bool> armed{false};
 pid_t run_pid = 0;
@@ -597,6 +600,8 @@ void arm(const char *) {
     if (!exit_hook) exit_hook = on_exit(on_program_exit, nullptr) == 0;
     for (size_t k = 0; k < sizeof kept_signals / sizeof kept_signals[0]; ++k)
         sigaction(kept_signals[k], nullptr, &kept_actions[k]);
+    // What is installed now is what the tests are to find.
+    changes_looked_at.store(disposition_changes(), std::memory_order_release);
     owner.store(0);
     armed.store(true);
     if (timeout_seconds > 0 && !isolate) {
@@ -624,13 +629,26 @@ void disarm() {
 
 void restore_dispositions() {
     if (in_child || !armed.load(std::memory_order_relaxed)) return;
+    // Nine system calls took half the time of an empty test: they are made
+    // only when a disposition was asked to change since the last look, and
+    // every `full_look_every` tests of a thread whatever was asked (a body
+    // may have made the system call itself).
+    constexpr unsigned full_look_every = 256;
+    static thread_local unsigned tests_since_look = 0;
+    const uint64_t changes = disposition_changes();
+    if (changes == changes_looked_at.load(std::memory_order_acquire) &&
+        ++tests_since_look < full_look_every)
+        return;
+    tests_since_look = 0;
     for (size_t k = 0; k < sizeof kept_signals / sizeof kept_signals[0]; ++k) {
         const struct sigaction &kept = kept_actions[k];
         struct sigaction now;
-        if (sigaction(kept_signals[k], nullptr, &now) != 0) continue;
+        if (uncounted_sigaction(kept_signals[k], nullptr, &now) != 0) continue;
         if (now.sa_sigaction != kept.sa_sigaction || now.sa_flags != kept.sa_flags)
-            sigaction(kept_signals[k], &kept, nullptr);
+            uncounted_sigaction(kept_signals[k], &kept, nullptr);
     }
+    // A change asked for while this looked is looked at next time.
+    changes_looked_at.store(changes, std::memory_order_release);
 }
 
 int64_t clock_ms() { return clock_ns() / 1000000; }

@@ -20,11 +20,10 @@ here=$source_dir/tests/headers
 . "$source_dir/tests/script_helpers.sh" test_t_names
 
 # Every global the archive defines: prefixed, C++, the value library's, or
-# pthread_create, which the framework interposes so that the threads a
-# test starts count their checks for it.
-unprefixed=$("$nm" -g --defined-only "$archive" | awk '
+# one of the system's that the framework interposes (interposed_names).
+unprefixed=$("$nm" -g --defined-only "$archive" | awk -v interposed="^($interposed_names)\$" '
     /:$/ { value = ($1 ~ /^(tools_t|permutation_t|set_theoric_t)\./); next }
-    NF == 3 && $3 !~ /^(test_t_|TEST_T_|_Z|DW\.ref\.|pthread_create$)/ { print (value ? "value " : "framework ") $3 }')
+    NF == 3 && $3 !~ /^(test_t_|TEST_T_|_Z|DW\.ref\.)/ && $3 !~ interposed { print (value ? "value " : "framework ") $3 }')
 framework_names=$(sed -n 's/^framework //p' <<<"$unprefixed")
 [ -z "$framework_names" ] || note_failure "the library defines short names: $framework_names"
 
@@ -35,7 +34,7 @@ mkdir "$shared"
 "$cxx" -shared -o "$shared/libtest_t.so" -Wl,--whole-archive "$archive" -Wl,--no-whole-archive \
     "-Wl,--version-script=$source_dir/cmake/test_t.map" -pthread
 exported=$("$nm" -D --defined-only "$shared/libtest_t.so" | awk 'NF == 3 { print $3 }' |
-    grep -vE '^(test_t_|TEST_T_|_init$|_fini$|pthread_create$)' || true)
+    grep -vE "^(test_t_|TEST_T_|_init\$|_fini\$)" | grep -vxE "$interposed_names" || true)
 value_names=$(sed -n 's/^value //p' <<<"$unprefixed" | sort -u)
 extra=$(comm -23 <(sort -u <<<"$exported") <(echo "$value_names"))
 [ -z "$extra" ] || note_failure "the shared library exports short names: $extra"

@@ -82,9 +82,9 @@ missing=$(comm -23 <(echo "$public") <(echo "$defined_names"))
 [ -z "$missing" ] || fail "$library does not define these public names: $missing"
 if [ "$mode" = shared ]; then
     # C++ names (the framework's own, the standard library's template
-    # instances) and internal C functions stay inside; pthread_create is
-    # the system's, which the library interposes for the threads tests start.
-    extra=$(comm -13 <(echo "$public") <(grep -vx pthread_create <<<"$defined_names"))
+    # instances) and internal C functions stay inside; the interposed
+    # names are the system's (interposed_names).
+    extra=$(comm -13 <(echo "$public") <(grep -vxE "$interposed_names" <<<"$defined_names"))
     [ -z "$extra" ] || fail "$library exports names the headers do not declare: $extra"
 fi
 

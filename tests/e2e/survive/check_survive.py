@@ -275,6 +275,14 @@ def check_dispositions(program):
                 check("%s: the crash is reported" % what, line in out, out)
                 check("%s: status %s" % (what, r.status),
                       r.status == (1 if "--isolate" in options else -signal.SIGSEGV))
+    # Each way a body resets SIGSEGV alone is seen, and undone before the
+    # next test, whose crash is reported.
+    for way in ("sigaction", "signal", "sysv_signal", "std_signal"):
+        for options in ([], ["-p", "2"]):
+            what = "SIGSEGV reset by %s %s" % (way, " ".join(options))
+            r = run([program, "-u", "-e"] + options, "segv_reset_by_" + way, after_first=True)
+            line = "===== CRASH %s SIGSEGV (Segmentation fault)" % LABEL
+            check("%s: the crash is reported" % what, line in r.stdout, r.stdout[-2000:])
 
 
 def check_underscore_exit(program):

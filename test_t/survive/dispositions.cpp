@@ -1,0 +1,93 @@
+#include "survive/dispositions.h"
+
+#include <dlfcn.h>
+#include <errno.h>
+
+#include <atomic>
+
+#include "test_t_export.h"
+
+// A sanitizer's own interposition, when the program has one (see
+// started_threads.cpp): the next definition after it is the C library's.
+extern "C" int __interceptor_sigaction(int, const struct sigaction *, struct sigaction *)
+    __attribute__((weak));
+extern "C" sighandler_t __interceptor_signal(int, sighandler_t) __attribute__((weak));
+
+namespace test_t {
+namespace survive {
+namespace {
+
+std::atomic<uint64_t> changes{0};
+
+void count_change() { changes.fetch_add(1, std::memory_order_acq_rel); }
+
+template <typename Function>
+Function next(const char *name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+using Sigaction = int (*)(int, const struct sigaction *, struct sigaction *);
+using Signal = sighandler_t (*)(int, sighandler_t);
+
+Sigaction system_sigaction() {
+    static const Sigaction function =
+        __interceptor_sigaction != nullptr ? __interceptor_sigaction : next<Sigaction>("sigaction");
+    return function;
+}
+
+// signal and its variants: each its own function in the C library, which
+// calls no interposable sigaction.
+sighandler_t call_signal(const char *name, Signal interceptor, int signal, sighandler_t handler) {
+    count_change();
+    const Signal function = interceptor != nullptr ? interceptor : next<Signal>(name);
+    if (function == nullptr) {
+        errno = ENOSYS;
+        return SIG_ERR;
+    }
+    return function(signal, handler);
+}
+
+}  // namespace
+
+uint64_t disposition_changes() { return changes.load(std::memory_order_acquire); }
+
+int uncounted_sigaction(int signal, const struct sigaction *action, struct sigaction *old) {
+    const Sigaction function = system_sigaction();
+    if (function == nullptr) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return function(signal, action, old);
+}
+
+}  // namespace survive
+}  // namespace test_t
+
+extern "C" {
+
+TEST_T_API int sigaction(int signal, const struct sigaction *action, struct sigaction *old) {
+    if (action != nullptr) test_t::survive::count_change();
+    return test_t::survive::uncounted_sigaction(signal, action, old);
+}
+
+TEST_T_API sighandler_t signal(int signal, sighandler_t handler) {
+    return test_t::survive::call_signal("signal", __interceptor_signal, signal, handler);
+}
+
+TEST_T_API sighandler_t sysv_signal(int signal, sighandler_t handler) {
+    return test_t::survive::call_signal("sysv_signal", nullptr, signal, handler);
+}
+
+TEST_T_API sighandler_t __sysv_signal(int signal, sighandler_t handler) {
+    return test_t::survive::call_signal("__sysv_signal", nullptr, signal, handler);
+}
+
+TEST_T_API sighandler_t bsd_signal(int signal, sighandler_t handler) {
+    return test_t::survive::call_signal("bsd_signal", nullptr, signal, handler);
+}
+
+TEST_T_API sighandler_t sigset(int signal, sighandler_t handler) {
+    return test_t::survive::call_signal("sigset", nullptr, signal, handler);
+}
+
+}  // extern "C"
