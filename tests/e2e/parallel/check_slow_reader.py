@@ -28,18 +28,22 @@ m = p.m
 # and JUnit to "junit.xml". The merge of -o has a table of its own
 # (e2e_parallel_slow_reader).
 COUT = {"LOUD_COUT": "1"}
+# Under -p a body's printf that stdio hands out in blocks can be cut by
+# another worker's lines, in a run to files as well: those runs print line
+# by line.
+LINES = {"LOUD_LINE_BUFFERED": "1"}
 CASES = [
     ("sequential", [], COUT, False, False),
     ("quiet", ["-q"], COUT, False, False),
     ("tap", ["--tap"], COUT, False, False),
     ("sequential to a socket", [], COUT, False, True),
     ("tap to a socket", ["--tap"], COUT, False, True),
-    ("unordered to a socket", ["-p", "2"], {}, True, True),
+    ("unordered to a socket", ["-p", "2"], LINES, True, True),
     ("isolated crash to a socket", ["--isolate"], dict(COUT, LOUD_CRASH="1"), False, True),
-    ("unordered", ["-p", "2"], {}, True, False),
+    ("unordered", ["-p", "2"], LINES, True, False),
     ("isolated", ["--isolate"], COUT, False, False),
     ("isolated crash", ["--isolate"], dict(COUT, LOUD_CRASH="1"), False, False),
-    ("isolated on workers", ["-p", "2", "--isolate"], {}, True, False),
+    ("isolated on workers", ["-p", "2", "--isolate"], LINES, True, False),
     ("junit to standard output", ["-j", "/dev/stdout"], COUT, True, False),
 ]
 
