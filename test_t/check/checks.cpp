@@ -16,11 +16,9 @@ namespace test_t {
 std::atomic<bool> uncounted_check{false};
 
 SilentPasses::SilentPasses(Entry *entry) : previous_(test_t_silent_passes) {
-    // A count in place is a plain addition: not while threads the body
-    // started may add to the same count.
-    test_t_silent_passes = entry != nullptr && !passes_heard() && !record_shared(*entry)
-                               ? &passed_counter(*entry)
-                               : nullptr;
+    // A body that starts a thread stops counting in place
+    // (started_threads.cpp): a count in place is a plain addition.
+    test_t_silent_passes = entry != nullptr && !passes_heard() ? &passed_counter(*entry) : nullptr;
 }
 
 SilentPasses::~SilentPasses() { test_t_silent_passes = previous_; }

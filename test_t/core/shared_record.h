@@ -34,9 +34,6 @@ inline void started_thread_ends(Entry &entry) {
     __atomic_sub_fetch(&entry.started_threads, 1, __ATOMIC_RELEASE);
 }
 
-// A test starts on the calling thread: it shares nothing yet.
-inline void record_turns_start() { record_turns = false; }
-
 // Adds one to a count of the calling thread's test.
 inline void add_count(uint64_t &counter) {
     if (record_turns)

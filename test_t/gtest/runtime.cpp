@@ -133,10 +133,12 @@ Record *record_at(uint64_t position) {
 // The record of the test that the calling thread reports for, or null.
 Record *checked_record() { return record_at(test_t_gtest_checked_number()); }
 
-uint64_t test_failures(const uint64_t Record::*count) {
-    const Record *record = checked_record();
-    return record != nullptr ? __atomic_load_n(&(record->*count), __ATOMIC_ACQUIRE)
-                             : count == &Record::fatal ? running().fatal : running().nonfatal;
+// The fatal (else nonfatal) failures of the calling thread's test, from
+// every thread; those of the thread alone when it reports for no test.
+uint64_t test_failures(bool fatal) {
+    if (const Record *record = checked_record())
+        return __atomic_load_n(fatal ? &record->fatal : &record->nonfatal, __ATOMIC_ACQUIRE);
+    return fatal ? running().fatal : running().nonfatal;
 }
 
 void run_record(Record &record) {
@@ -148,13 +150,13 @@ void run_record(Record &record) {
     guarded("the test fixture's constructor", [&] { test = record.factory->CreateTest(); });
     if (test != nullptr) {
         guarded("SetUp()", [&] { TestRunner::SetUp(*test); });
-        if (test_failures(&Record::fatal) == 0 && !running().skipped)
+        if (test_failures(true) == 0 && !running().skipped)
             guarded("the test body", [&] { TestRunner::Body(*test); });
         guarded("TearDown()", [&] { TestRunner::TearDown(*test); });
         guarded("the test fixture's destructor", [&] { delete test; });
     }
     leave_suite(*record.suite);
-    if (test_failures(&Record::fatal) != 0 || test_failures(&Record::nonfatal) != 0)
+    if (test_failures(true) != 0 || test_failures(false) != 0)
         ++failed_tests;
     else if (running().skipped)
         ++skipped_tests;
@@ -433,8 +435,8 @@ void FailureCapture::Check(TestPartResult::Type type, const std::string &substr,
 }  // namespace internal
 
 // Of the whole test, whichever thread reported.
-bool Test::HasFatalFailure() { return internal::test_failures(&internal::Record::fatal) != 0; }
-bool Test::HasNonfatalFailure() { return internal::test_failures(&internal::Record::nonfatal) != 0; }
+bool Test::HasFatalFailure() { return internal::test_failures(true) != 0; }
+bool Test::HasNonfatalFailure() { return internal::test_failures(false) != 0; }
 bool Test::IsSkipped() { return internal::running().skipped; }
 void Test::RecordProperty(const std::string &, const std::string &) {}
 

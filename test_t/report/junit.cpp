@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/run_table.h"
@@ -116,17 +117,12 @@ struct RawFile : RawWriter<4096, XmlSink> {
         for (int i = 6; i >= 1; --i, rest /= 10) fraction[i] = static_cast<char>('0' + rest % 10);
         put(fraction, 7);
     }
-    void put_escaped(const char *data, size_t size) {
-        xml_escape_to(data, size, [this](const char *piece, size_t n) { put(piece, n); });
-    }
-    void put_escaped(const char *text_) { put_escaped(text_, strlen(text_)); }
-    void put_escaped(const std::string &text_) { put_escaped(text_.data(), text_.size()); }
-    void put_attribute(const char *data, size_t size) {
+    void put_escaped(std::string_view text_, bool attribute = false) {
         xml_escape_to(
-            data, size, [this](const char *piece, size_t n) { put(piece, n); }, true);
+            text_.data(), text_.size(), [this](const char *piece, size_t n) { put(piece, n); },
+            attribute);
     }
-    void put_attribute(const char *text_) { put_attribute(text_, strlen(text_)); }
-    void put_attribute(const std::string &text_) { put_attribute(text_.data(), text_.size()); }
+    void put_attribute(std::string_view text_) { put_escaped(text_, true); }
 };
 
 // The <error> element of a test that ended abnormally.

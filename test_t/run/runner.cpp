@@ -137,7 +137,7 @@ void run_entry(Entry &entry, int64_t slot) {
     Entry *const outer = running_entry;
     const bool outer_turns = record_turns;
     running_entry = &entry;
-    record_turns_start();
+    record_turns = false;  // the test has started no thread yet
     begin_entry_run(entry);
     reset_for_run(entry);
     // A repeated test counts its checks anew each round.

@@ -21,25 +21,27 @@ std::atomic<uint64_t> changes{0};
 
 void count_change() { changes.fetch_add(1, std::memory_order_acq_rel); }
 
-template <typename Function>
-Function next(const char *name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
 using Sigaction = int (*)(int, const struct sigaction *, struct sigaction *);
 using Signal = sighandler_t (*)(int, sighandler_t);
 
+// The function in front of which `name` is defined: a sanitizer's
+// interceptor when there is one, else the next definition (the C
+// library's). Looked up once per name, by the caller's static.
+template <typename Function>
+Function next_function(Function interceptor, const char *name) {
+    return interceptor != nullptr ? interceptor
+                                  : reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
 Sigaction system_sigaction() {
-    static const Sigaction function =
-        __interceptor_sigaction != nullptr ? __interceptor_sigaction : next<Sigaction>("sigaction");
+    static const Sigaction function = next_function<Sigaction>(__interceptor_sigaction, "sigaction");
     return function;
 }
 
 // signal and its variants: each its own function in the C library, which
 // calls no interposable sigaction.
-sighandler_t call_signal(const char *name, Signal interceptor, int signal, sighandler_t handler) {
+sighandler_t call_signal(Signal function, int signal, sighandler_t handler) {
     count_change();
-    const Signal function = interceptor != nullptr ? interceptor : next<Signal>(name);
     if (function == nullptr) {
         errno = ENOSYS;
         return SIG_ERR;
@@ -71,23 +73,33 @@ TEST_T_API int sigaction(int signal, const struct sigaction *action, struct siga
 }
 
 TEST_T_API sighandler_t signal(int signal, sighandler_t handler) {
-    return test_t::survive::call_signal("signal", __interceptor_signal, signal, handler);
+    static const test_t::survive::Signal function =
+        test_t::survive::next_function<test_t::survive::Signal>(__interceptor_signal, "signal");
+    return test_t::survive::call_signal(function, signal, handler);
 }
 
 TEST_T_API sighandler_t sysv_signal(int signal, sighandler_t handler) {
-    return test_t::survive::call_signal("sysv_signal", nullptr, signal, handler);
+    static const test_t::survive::Signal function =
+        test_t::survive::next_function<test_t::survive::Signal>(nullptr, "sysv_signal");
+    return test_t::survive::call_signal(function, signal, handler);
 }
 
 TEST_T_API sighandler_t __sysv_signal(int signal, sighandler_t handler) {
-    return test_t::survive::call_signal("__sysv_signal", nullptr, signal, handler);
+    static const test_t::survive::Signal function =
+        test_t::survive::next_function<test_t::survive::Signal>(nullptr, "__sysv_signal");
+    return test_t::survive::call_signal(function, signal, handler);
 }
 
 TEST_T_API sighandler_t bsd_signal(int signal, sighandler_t handler) {
-    return test_t::survive::call_signal("bsd_signal", nullptr, signal, handler);
+    static const test_t::survive::Signal function =
+        test_t::survive::next_function<test_t::survive::Signal>(nullptr, "bsd_signal");
+    return test_t::survive::call_signal(function, signal, handler);
 }
 
 TEST_T_API sighandler_t sigset(int signal, sighandler_t handler) {
-    return test_t::survive::call_signal("sigset", nullptr, signal, handler);
+    static const test_t::survive::Signal function =
+        test_t::survive::next_function<test_t::survive::Signal>(nullptr, "sigset");
+    return test_t::survive::call_signal(function, signal, handler);
 }
 
 }  // extern "C"
