@@ -72,34 +72,22 @@ TEST_T_API int sigaction(int signal, const struct sigaction *action, struct siga
     return test_t::survive::uncounted_sigaction(signal, action, old);
 }
 
-TEST_T_API sighandler_t signal(int signal, sighandler_t handler) {
-    static const test_t::survive::Signal function =
-        test_t::survive::next_function<test_t::survive::Signal>(__interceptor_signal, "signal");
-    return test_t::survive::call_signal(function, signal, handler);
-}
-
-TEST_T_API sighandler_t sysv_signal(int signal, sighandler_t handler) {
-    static const test_t::survive::Signal function =
-        test_t::survive::next_function<test_t::survive::Signal>(nullptr, "sysv_signal");
-    return test_t::survive::call_signal(function, signal, handler);
-}
-
-TEST_T_API sighandler_t __sysv_signal(int signal, sighandler_t handler) {
-    static const test_t::survive::Signal function =
-        test_t::survive::next_function<test_t::survive::Signal>(nullptr, "__sysv_signal");
-    return test_t::survive::call_signal(function, signal, handler);
-}
-
-TEST_T_API sighandler_t bsd_signal(int signal, sighandler_t handler) {
-    static const test_t::survive::Signal function =
-        test_t::survive::next_function<test_t::survive::Signal>(nullptr, "bsd_signal");
-    return test_t::survive::call_signal(function, signal, handler);
-}
-
-TEST_T_API sighandler_t sigset(int signal, sighandler_t handler) {
-    static const test_t::survive::Signal function =
-        test_t::survive::next_function<test_t::survive::Signal>(nullptr, "sigset");
-    return test_t::survive::call_signal(function, signal, handler);
-}
+// signal and its variants, with the sanitizer's interceptor of each where
+// sanitizers have one.
+#define TEST_T_FOR_EACH_SIGNAL_FUNCTION(X) \
+    X(signal, __interceptor_signal)        \
+    X(sysv_signal, nullptr)                \
+    X(__sysv_signal, nullptr)              \
+    X(bsd_signal, nullptr)                 \
+    X(sigset, nullptr)
+#define TEST_T_DEFINE_SIGNAL_FUNCTION(name, interceptor)                                \
+    TEST_T_API sighandler_t name(int signal, sighandler_t handler) {                    \
+        static const test_t::survive::Signal function =                                 \
+            test_t::survive::next_function<test_t::survive::Signal>(interceptor, #name); \
+        return test_t::survive::call_signal(function, signal, handler);                 \
+    }
+TEST_T_FOR_EACH_SIGNAL_FUNCTION(TEST_T_DEFINE_SIGNAL_FUNCTION)
+#undef TEST_T_DEFINE_SIGNAL_FUNCTION
+#undef TEST_T_FOR_EACH_SIGNAL_FUNCTION
 
 }  // extern "C"
